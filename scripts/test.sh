@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds both presets and runs every test: the Linux i386 suite under qemu,
+# the checks on the shipped Windows files, and the fuzzers for a bounded time.
+# A failure anywhere stops the run with a non-zero status.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+cmake --preset linux-i386 >/dev/null
+cmake --build --preset linux-i386
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+
+if [ -x fuzz/run.sh ]; then
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz
+  fuzz/run.sh build/fuzz
+fi
+
+ctest --preset windows
+# Last, so its summary closes the output.
+ctest --preset linux-i386
