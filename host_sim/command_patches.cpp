@@ -1,0 +1,56 @@
+// host-sim patches: load the camera plug-in and list every host write it made.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <string>
+
+#include "host_sim/commands.h"
+#include "host_sim/host_image.h"
+#include "platform/standin/standin.h"
+
+namespace hostsim {
+
+namespace {
+
+// "55 8B EC" for a run of bytes.
+std::string HexBytes(const std::vector<uint8_t>& bytes) {
+  std::string text;
+  char byte[4];
+  for (uint8_t value : bytes) {
+    std::snprintf(byte, sizeof byte, text.empty() ? "%02X" : " %02X", value);
+    text += byte;
+  }
+  return text;
+}
+
+int RunPatches(HostKind kind, const std::string& plugin) {
+  HostImage image(kind);
+  standin::ClearRecords();
+  const bool loaded = LoadPlugin(plugin) != nullptr;
+  std::printf("load: %s\n", loaded ? "ok" : "failed");
+  for (const standin::HostWrite& write : standin::HostWrites()) {
+    std::printf("0x%08X %zu %s -> %s\n", write.address, write.before.size(),
+                HexBytes(write.before).c_str(), HexBytes(write.after).c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+
+void AddPatchesCommand(CLI::App& app, int& exitCode) {
+  auto* command = app.add_subcommand(
+      "patches", "Load the camera plug-in into a host and print every host write it made");
+  static std::string host;
+  static std::string plugin = BuiltFileBesideProgram("Orvane.asi");
+  command
+      ->add_option("--host", host,
+                   "title3, titleV, titleV-lcs, release2, release3, release5, release6, unknown")
+      ->required();
+  command->add_option("--plugin", plugin, "The plug-in file to load")->check(CLI::ExistingFile);
+  command->callback([&exitCode] {
+    const std::optional<HostKind> kind = ParseHostKind(host);
+    if (!kind) throw CLI::ValidationError("--host", "unknown host name: " + host);
+    exitCode = RunPatches(*kind, plugin);
+  });
+}
+
+}  // namespace hostsim

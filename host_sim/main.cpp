@@ -1,0 +1,14 @@
+// host-sim: runs the plug-ins inside the simulated host.
+#include <CLI/CLI.hpp>
+
+#include "host_sim/commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Loads the plug-ins into a simulated host game and shows what they do."};
+  app.require_subcommand(1);
+  int exitCode = 0;
+  hostsim::AddPatchesCommand(app, exitCode);
+  hostsim::AddAnimTableCommand(app, exitCode);
+  CLI11_PARSE(app, argc, argv);
+  return exitCode;
+}
