@@ -66,7 +66,9 @@ constexpr Dword kErrorInvalidParameter = 87;
 constexpr Dword kErrorInsufficientBuffer = 122;
 constexpr Dword kErrorModNotFound = 126;
 constexpr Dword kErrorProcNotFound = 127;
+constexpr Dword kErrorBadExeFormat = 193;
 constexpr Dword kErrorInvalidAddress = 487;
+constexpr Dword kErrorNoAccess = 998;
 constexpr Dword kErrorDllInitFailed = 1114;
 
 // MEMORY_BASIC_INFORMATION of a 32-bit process.

@@ -3,6 +3,19 @@
 // Only the simulated host and the tests include this header; the plug-ins see
 // nothing but platform/win_api.h. Addresses are 32-bit numbers: the stand-in
 // runs in i386 processes only.
+//
+// How the Windows services map onto Linux:
+// - A module handle is the module's load base, as on Windows where it is the
+//   image base. Modules are the program, the libraries loaded through
+//   LoadLibrary, the listed modules and the built-in "kernel32" and "psapi".
+// - GetProcAddress finds only a library's own exported C symbols. An ordinal N
+//   (a name pointer below 0x10000) names the exported C symbol `_win_ordinal_N`,
+//   e.g. `extern "C" int _win_ordinal_1()` is the export with ordinal 1.
+// - A library's own exported `DllMain` (stdcall: module, reason, reserved) is
+//   called with process attach on its first load and with process detach when
+//   its last reference goes, as the Windows loader calls it.
+// - ANSI strings are UTF-8; wide strings are UTF-16.
+// - Paths: drive Z: is the Linux root; other drives have no Linux counterpart.
 #pragma once
 
 #include <cstdint>
@@ -16,13 +29,18 @@ namespace standin {
 // ---- Memory -------------------------------------------------------------
 
 // Announce a region that the simulated host mapped (page aligned), with its
-// Windows protection. VirtualProtect and VirtualQuery answer from this record
-// for these pages; other addresses are looked up in the process's own maps.
+// Windows protection. The pages get the Linux equivalent at once, so the host
+// writes its image before announcing it. VirtualProtect and VirtualQuery answer
+// from this record for these pages; other addresses are looked up in the
+// process's own maps (under qemu-user those are exact only for a mapping whose
+// pages all share one protection). A region replaces any it overlaps; an
+// invalid protection registers nothing.
 void RegisterRegion(uint32_t base, uint32_t size, win::Dword protect);
-// Forget every registered region (the host unmapped its image).
+// Forget every registered region (the host unmapped its image), and any write
+// still waiting for its protection to be restored.
 void ForgetRegions();
 
-// One VirtualProtect call as it was made.
+// One VirtualProtect call as it was made, failed calls included.
 struct ProtectionChange {
   uint32_t address;
   uint32_t size;
@@ -32,13 +50,24 @@ struct ProtectionChange {
 };
 // One write into a registered region, found by comparing the bytes of a range
 // when it is made writable with the bytes when its protection is changed back.
+//
+// A successful VirtualProtect that makes a range lying wholly in registered
+// regions writable (PAGE_READWRITE, PAGE_EXECUTE_READWRITE) takes a snapshot of
+// its bytes. The next successful VirtualProtect of exactly that address and
+// size (whatever protection it asks for) compares the bytes with the snapshot
+// and, if they differ, appends a HostWrite of the whole range. Writes are thus
+// recorded in the order their protection brackets close: the order in which a
+// plug-in makes them, one bracket per write.
 struct HostWrite {
   uint32_t address;
   std::vector<uint8_t> before;
   std::vector<uint8_t> after;
 };
+// Every VirtualProtect call since the last ClearRecords, in call order.
 const std::vector<ProtectionChange>& ProtectionChanges();
+// Every host write since the last ClearRecords, in the order they were made.
 const std::vector<HostWrite>& HostWrites();
+// Forget the calls, the writes and any snapshot still open.
 void ClearRecords();
 
 // The Windows protection of the page holding the address, as VirtualQuery
@@ -48,16 +77,22 @@ win::Dword ProtectionAt(uint32_t address);
 // ---- Modules ------------------------------------------------------------
 
 // The folder of the host program: LoadLibrary searches it first, then the
-// current folder. A Linux path; defaults to the folder of the running program.
+// current folder, and GetModuleFileName(NULL) names the program inside it. A
+// Linux path; defaults to the folder of the running program, and an empty
+// string restores that default.
 void SetProgramFolder(const std::string& linuxFolder);
 
-// Windows-style path of a Linux path ("/a/b" -> "Z:\a\b") and back.
+// Windows-style path of a Linux path ("/a/b" -> "Z:\a\b") and back. A relative
+// Linux path is taken from the current folder; a relative Windows path stays
+// relative, and one on a drive other than Z: has no Linux path ("").
 std::string ToWindowsPath(const std::string& linuxPath);
 std::string ToLinuxPath(const std::string& windowsPath);
 
-// The stand-in's reference count of a module (0 when it is not loaded).
+// The stand-in's reference count of a module (0 when it is not loaded). Only
+// libraries count references; the program, the system modules and the listed
+// modules stay for the whole process and report 1.
 int ModuleRefCount(win::Module module);
-// Handle of a loaded module by its file's base name ("Orvane.asi"), or null.
+// Handle of a loaded module by its file's base name ("Orvane.asi", any case), or null.
 win::Module FindModule(const std::string& baseName);
 
 // Switch an export of the built-in "kernel32" / "psapi" modules on or off
@@ -69,8 +104,9 @@ void SetSystemExportEnabled(const std::string& name, bool enabled);
 // long module lists and long paths. Returns its handle.
 win::Module AddListedModule(const std::string& windowsPath);
 
-// Unload every library loaded through LoadLibrary, whatever its count, and
-// forget the listed modules, so the next load starts from fresh globals.
+// Unload every library loaded through LoadLibrary, whatever its count or pin
+// (latest first, each told of process detach), forget the listed modules and
+// switch the system exports back on, so the next load starts from fresh globals.
 void UnloadAll();
 
 }  // namespace standin

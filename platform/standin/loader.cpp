@@ -1,0 +1,206 @@
+// LoadLibrary, FreeLibrary and GetModuleHandleEx: the module references and DllMain.
+#include <dlfcn.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+
+#include "platform/standin/module_table.h"
+#include "platform/standin/paths.h"
+#include "platform/standin/standin.h"
+#include "platform/standin/text.h"
+#include "platform/win_api.h"
+
+namespace standin {
+
+namespace {
+
+using detail::ModuleKind;
+using detail::ModuleRecord;
+using detail::ModuleTable;
+
+// A library's entry point as Windows calls it.
+using DllEntry = win::Bool(CC_STDCALL*)(void* module, win::Dword reason, void* reserved);
+
+constexpr win::Dword kKnownHandleFlags =
+    win::kModuleFlagPin | win::kModuleFlagUnchangedRefcount | win::kModuleFlagFromAddress;
+
+// Tells a library about attach or detach through its own DllMain; TRUE when it has none.
+win::Bool NotifyEntry(const ModuleRecord& record, win::Dword reason) {
+  void* entry = detail::OwnExport(record, "DllMain");
+  if (entry == nullptr) return win::kTrue;
+  // Dynamic loads and FreeLibrary pass a null reserved word.
+  return reinterpret_cast<DllEntry>(entry)(detail::HandleOf(record), reason, nullptr);
+}
+
+// Tells a library it is leaving, then forgets and closes it.
+void UnloadLibrary(ModuleTable& table, uint32_t base) {
+  auto hasBase = [base](const auto& record) { return record->base == base; };
+  auto found = std::find_if(table.libraries.begin(), table.libraries.end(), hasBase);
+  if (found == table.libraries.end()) return;
+  NotifyEntry(**found, win::kDllProcessDetach);
+  // DllMain may have loaded or freed libraries meanwhile, so the position is sought again.
+  found = std::find_if(table.libraries.begin(), table.libraries.end(), hasBase);
+  if (found == table.libraries.end()) return;
+  void* library = (*found)->library;
+  table.libraries.erase(found);
+  dlclose(library);
+}
+
+// Adds a reference; only libraries count them, every other module stays for good.
+void AddReference(ModuleRecord& record) {
+  if (record.kind == ModuleKind::Library) ++record.refCount;
+}
+
+// Drops a reference; the last one unloads the library. Pinned libraries keep theirs.
+void ReleaseReference(ModuleTable& table, ModuleRecord& record) {
+  if (record.kind != ModuleKind::Library || record.pinned || record.refCount == 0) return;
+  if (--record.refCount == 0) UnloadLibrary(table, record.base);
+}
+
+// Opens a library file and runs its process attach; its handle, or null with the last error.
+win::Module LoadNewLibrary(ModuleTable& table, const std::string& path) {
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    SetLastError(win::kErrorBadExeFormat);
+    return nullptr;
+  }
+  const uint32_t base = detail::ImageBase(library);
+  ModuleRecord* known = detail::FindByHandle(table, reinterpret_cast<win::Module>(uintptr_t{base}));
+  if (known != nullptr && known->kind == ModuleKind::Library) {
+    // Another spelling of a file already loaded: dlopen handed back the same object.
+    dlclose(library);
+    AddReference(*known);
+    return detail::HandleOf(*known);
+  }
+  auto record = std::make_unique<ModuleRecord>();
+  record->base = base;
+  record->windowsPath = ToWindowsPath(path);
+  record->library = library;
+  ModuleRecord* loaded = record.get();
+  // Listed before DllMain runs, so the library can find itself from inside it.
+  table.libraries.push_back(std::move(record));
+  if (NotifyEntry(*loaded, win::kDllProcessAttach) == win::kFalse) {
+    ReleaseReference(table, *loaded);
+    SetLastError(win::kErrorDllInitFailed);
+    return nullptr;
+  }
+  return detail::HandleOf(*loaded);
+}
+
+// LoadLibrary for a UTF-8 name: a loaded module by that name, else the file the name leads to.
+win::Module LoadLibraryNamed(const std::string& name) {
+  ModuleTable& table = detail::Modules();
+  std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
+  const std::string fileName = detail::WithDefaultExtension(name);
+  if (ModuleRecord* loaded = detail::FindByName(table, fileName)) {
+    AddReference(*loaded);
+    return detail::HandleOf(*loaded);
+  }
+  const std::string path = detail::FindLibraryFile(fileName, table.programFolder);
+  if (path.empty()) {
+    SetLastError(win::kErrorModNotFound);
+    return nullptr;
+  }
+  return LoadNewLibrary(table, detail::AbsoluteLinuxPath(path));
+}
+
+// Whether GetModuleHandleEx accepts the flags: known bits, and not pinning without a reference.
+bool AreValidHandleFlags(win::Dword flags) {
+  const bool pinWithoutReference =
+      (flags & win::kModuleFlagPin) != 0 && (flags & win::kModuleFlagUnchangedRefcount) != 0;
+  return (flags & ~kKnownHandleFlags) == 0 && !pinWithoutReference;
+}
+
+// The module GetModuleHandleEx names: by address, the program for null, else by name.
+ModuleRecord* ModuleNamed(ModuleTable& table, win::Dword flags, const void* name, bool wide) {
+  if ((flags & win::kModuleFlagFromAddress) != 0) return detail::FindByAddress(table, name);
+  if (name == nullptr) return &table.program;
+  const std::string text = wide ? detail::Utf8FromWide(static_cast<const win::WChar*>(name))
+                                : std::string(static_cast<const char*>(name));
+  return detail::FindByName(table, detail::WithDefaultExtension(text));
+}
+
+// GetModuleHandleExA and W alike; the name is decoded only when it is not an address.
+win::Bool GetModuleHandleExAny(win::Dword flags, const void* name, bool wide, win::Module* module) {
+  if (module == nullptr || !AreValidHandleFlags(flags)) {
+    if (module != nullptr) *module = nullptr;
+    SetLastError(win::kErrorInvalidParameter);
+    return win::kFalse;
+  }
+  ModuleTable& table = detail::Modules();
+  std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
+  ModuleRecord* record = ModuleNamed(table, flags, name, wide);
+  if (record == nullptr) {
+    *module = nullptr;
+    SetLastError(win::kErrorModNotFound);
+    return win::kFalse;
+  }
+  if ((flags & win::kModuleFlagUnchangedRefcount) == 0) AddReference(*record);
+  if ((flags & win::kModuleFlagPin) != 0 && record->kind == ModuleKind::Library) {
+    record->pinned = true;
+  }
+  *module = detail::HandleOf(*record);
+  return win::kTrue;
+}
+
+}  // namespace
+
+void UnloadAll() {
+  ModuleTable& table = detail::Modules();
+  std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
+  // Latest first, as a process leaves its libraries.
+  while (!table.libraries.empty()) UnloadLibrary(table, table.libraries.back()->base);
+  for (const auto& record : table.listed) {
+    munmap(reinterpret_cast<void*>(uintptr_t{record->base}), 0x1000);
+  }
+  table.listed.clear();
+  for (auto& record : table.system) record->exportEnabled = true;
+}
+
+}  // namespace standin
+
+extern "C" {
+
+// Loads a library (or adds a reference to a loaded one) by an ANSI name.
+win::Module CC_STDCALL LoadLibraryA(const char* name) {
+  if (name == nullptr) {
+    SetLastError(win::kErrorInvalidParameter);
+    return nullptr;
+  }
+  return standin::LoadLibraryNamed(name);
+}
+
+// Loads a library (or adds a reference to a loaded one) by a wide name.
+win::Module CC_STDCALL LoadLibraryW(const win::WChar* name) {
+  if (name == nullptr) {
+    SetLastError(win::kErrorInvalidParameter);
+    return nullptr;
+  }
+  return standin::LoadLibraryNamed(standin::detail::Utf8FromWide(name));
+}
+
+// Drops a reference; the last one detaches and unloads the library.
+win::Bool CC_STDCALL FreeLibrary(win::Module module) {
+  standin::detail::ModuleTable& table = standin::detail::Modules();
+  std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
+  standin::detail::ModuleRecord* record = standin::detail::FindByHandle(table, module);
+  if (record == nullptr) {
+    SetLastError(win::kErrorInvalidHandle);
+    return win::kFalse;
+  }
+  standin::ReleaseReference(table, *record);
+  return win::kTrue;
+}
+
+// A loaded module by ANSI name or by address, with a reference unless asked not to.
+win::Bool CC_STDCALL GetModuleHandleExA(win::Dword flags, const char* name, win::Module* module) {
+  return standin::GetModuleHandleExAny(flags, name, false, module);
+}
+
+// A loaded module by wide name or by address, with a reference unless asked not to.
+win::Bool CC_STDCALL GetModuleHandleExW(win::Dword flags, const win::WChar* name,
+                                        win::Module* module) {
+  return standin::GetModuleHandleExAny(flags, name, true, module);
+}
+
+}  // extern "C"

@@ -1,0 +1,61 @@
+// Helpers of the platform tests: scratch folders with fixture copies, and an
+// independent view of the process's mappings and paths to check the stand-in against.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/win_api.h"
+
+namespace platform_test {
+
+// A fixture library as the build produced it.
+std::filesystem::path FixtureFile(const std::string& fileName);
+
+// Permissions ("r-x") of the mapping that holds the address, read from /proc/self/maps;
+// empty when the address is not mapped.
+std::string MapsPermissions(uint32_t address);
+
+// "Z:" and the path with backslashes, written out here rather than asked of the stand-in.
+std::string WindowsFormOf(const std::filesystem::path& linuxPath);
+
+// The running test program's file name.
+std::string ProgramFileName();
+
+// A pointer to a 32-bit address of this process.
+void* AddressPointer(uint32_t address);
+
+// Base of the image that holds an address, as the dynamic linker sees it.
+win::Module ImageHolding(const void* address);
+
+// Names a parameterised test after the "name" field of its case.
+struct CaseName {
+  template <typename Case>
+  std::string operator()(const testing::TestParamInfo<Case>& info) const {
+    return info.param.name;
+  }
+};
+
+// Each test gets an empty program folder and an empty current folder of its own, set as
+// the stand-in's program folder and as the process's current folder; everything the test
+// loaded is unloaded afterwards.
+class LibraryFolderTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Places a copy of a fixture library at a path relative to a folder (folders made as needed).
+  std::filesystem::path Place(const std::string& fixtureFile, const std::filesystem::path& folder,
+                              const std::string& relativePath);
+
+  std::filesystem::path root_;
+  std::filesystem::path programFolder_;
+  std::filesystem::path currentFolder_;
+  std::filesystem::path previousCurrentFolder_;
+};
+
+}  // namespace platform_test
