@@ -37,7 +37,9 @@ static_assert(std::bit_cast<uint32_t>(kSnapThreshold) == 0x38D1B717);
 // ---- Double-precision evaluation, narrowed -------------------------------
 
 // sqrt of a float, evaluated in double and narrowed.
-inline float NarrowSqrt(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
+inline float NarrowSqrt(float x) {
+  return static_cast<float>(std::sqrt(static_cast<double>(x)));
+}
 
 // Two-argument arc tangent of y over x, evaluated in double and narrowed.
 inline float NarrowAtan2(float y, float x) {
@@ -45,16 +47,24 @@ inline float NarrowAtan2(float y, float x) {
 }
 
 // sin of a float, evaluated in double and narrowed.
-inline float NarrowSin(float x) { return static_cast<float>(std::sin(static_cast<double>(x))); }
+inline float NarrowSin(float x) {
+  return static_cast<float>(std::sin(static_cast<double>(x)));
+}
 
 // cos of a float, evaluated in double and narrowed.
-inline float NarrowCos(float x) { return static_cast<float>(std::cos(static_cast<double>(x))); }
+inline float NarrowCos(float x) {
+  return static_cast<float>(std::cos(static_cast<double>(x)));
+}
 
 // asin of a float, evaluated in double and narrowed.
-inline float NarrowAsin(float x) { return static_cast<float>(std::asin(static_cast<double>(x))); }
+inline float NarrowAsin(float x) {
+  return static_cast<float>(std::asin(static_cast<double>(x)));
+}
 
 // tan of a float, evaluated in double and narrowed.
-inline float NarrowTan(float x) { return static_cast<float>(std::tan(static_cast<double>(x))); }
+inline float NarrowTan(float x) {
+  return static_cast<float>(std::tan(static_cast<double>(x)));
+}
 
 // base raised to a float power, evaluated in double and narrowed.
 inline float NarrowPow(float base, float exponent) {
@@ -64,7 +74,9 @@ inline float NarrowPow(float base, float exponent) {
 // ---- Headings and angles ---------------------------------------------------
 
 // The arc tangent of r the heading uses: atan2(r, 1) in double, narrowed.
-inline float HeadingAtan(float r) { return NarrowAtan2(r, 1.0f); }
+inline float HeadingAtan(float r) {
+  return NarrowAtan2(r, 1.0f);
+}
 
 // Counter-clockwise angle of (x, y) from +x, in [0, 2π]. Zero components take
 // the "not positive" branch, so (1, 0) answers 2π; only (0, 0) answers 0.
@@ -109,7 +121,9 @@ inline float TimeStepBlend(float value, float input, float base, float dt) {
 }
 
 // Zero for a value too small to matter, so a speed settles instead of creeping.
-inline float SnapSmall(float v) { return std::fabs(v) < kSnapThreshold ? 0.0f : v; }
+inline float SnapSmall(float v) {
+  return std::fabs(v) < kSnapThreshold ? 0.0f : v;
+}
 
 // Holds v at last frame's value when it moved by less than the snap threshold,
 // then remembers it; previous starts far away so the first frame never snaps.
@@ -130,10 +144,14 @@ inline Vec3 DirectionFromAngles(float azimuth, float elevation) {
 // ---- Lengths ---------------------------------------------------------------
 
 // Length of a vector: squares summed in float, root in double, narrowed.
-inline float Length(Vec3 v) { return NarrowSqrt(LengthSquared(v)); }
+inline float Length(Vec3 v) {
+  return NarrowSqrt(LengthSquared(v));
+}
 
 // Distance between two points.
-inline float Distance(Vec3 a, Vec3 b) { return Length(a - b); }
+inline float Distance(Vec3 a, Vec3 b) {
+  return Length(a - b);
+}
 
 // Distance of point p from the line through origin along the unit vector axis.
 inline float DistanceFromAxis(Vec3 p, Vec3 origin, Vec3 axis) {

@@ -16,7 +16,7 @@ constexpr int kZoomStepCount = 3;  // zoom steps 1, 2, 3
 struct FollowClassParams {
   float raiseFactor;        // the followed point rises by raiseFactor·raiseHeight − raiseOffset
   float baseDistance;       // first term of the camera distance
-  float raiseOffset;        //
+  float raiseOffset;        // subtracted from the raise; only a positive raise lifts
   float minDistanceFactor;  // times the size term: the distance the anchor cap never goes below
   float minLagDistance;     // least distance of the lag point
   float pitchSmoothing;     // fraction of the pitch gap left after one time-step unit
@@ -33,7 +33,8 @@ static_assert(sizeof(FollowClassParams) == 14 * sizeof(float));
 
 // One row per vehicle class 0-7.
 inline constexpr FollowClassParams kFollowClassParams[kVehicleClassCount] = {
-    {1.3f, 1.0f, 0.4f, 10.0f, 15.0f, 0.5f, 1.0f, 0.85f, 0.2f, 0.075f, 0.05f, 0.8f, 0.7854f, 1.5533f},
+    {1.3f, 1.0f, 0.4f, 10.0f, 15.0f, 0.5f, 1.0f, 0.85f, 0.2f, 0.075f, 0.05f, 0.8f, 0.7854f,
+     1.5533f},
     {1.1f, 1.0f, 0.1f, 10.0f, 11.0f, 0.5f, 1.0f, 0.85f, 0.2f, 0.075f, 0.05f, 0.75f, 0.7854f,
      1.5533f},
     {1.1f, 1.0f, 0.2f, 10.0f, 15.0f, 0.05f, 0.05f, 0.9f, 0.05f, 0.01f, 0.05f, 1.0f, 0.17453294f,
@@ -70,11 +71,13 @@ inline constexpr float ZoomDistanceTable[kZoomStepCount][kZoomClassCount] = {
 static_assert(sizeof(ZoomDistanceTable) == 15 * sizeof(float), "15 floats, row after row");
 
 // The bit patterns title V receives, in the order they are written.
+// clang-format off
 inline constexpr uint32_t kZoomDistanceTableBits[kZoomStepCount * kZoomClassCount] = {
     0xBF800000, 0xBE4CCCCD, 0xC04CCCCD, 0x3D4CCCCD, 0xC01A3D71,
     0x40000000, 0x400CCCCD, 0x3FD33333, 0x4039999A, 0x40CFAE14,
     0x40C00000, 0x40C00000, 0x417E6666, 0x417E6666, 0x41700000,
 };
+// clang-format on
 
 // Whether every table float has its pinned pattern.
 constexpr bool ZoomDistanceTableHasPinnedBits() {

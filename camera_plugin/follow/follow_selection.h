@@ -1,5 +1,5 @@
-// First phase of the follow update: entry test, outside pad set-up, vehicle
-// class, followed point and distance, field of view, look controls, resets.
+// First phase of the follow update: whether a vehicle is followed, its class,
+// the followed point and distance, field of view, look controls and resets.
 //
 // `Host` gives the host functions and address-table data this phase uses
 // (see follow_update.h); `Layout` is the title's record layout.
@@ -18,13 +18,9 @@ namespace orvane {
 
 constexpr int32_t kLookingForward = 3;  // lookDirection with no look in progress
 
-constexpr int32_t kGInputNotTried = 0;
-constexpr int32_t kGInputNotInUse = 1;
-constexpr int32_t kGInputConfigured = 2;
-
 constexpr float kPassengerRaiseRate = 0.02f;  // full raise after 50 time-step units
 constexpr float kPassengerRaiseHeight = 0.4f;
-constexpr float kWidescreenAspect = 0.4f;
+constexpr float kWidescreenAspect = 0.4f;  // compared as a float, strictly
 constexpr float kClass2UpAxisRaise = 0.6f;
 constexpr float kClass6ModelBAlphaLift = 0.178997f;
 constexpr float kShortLagScale = 0.65f;  // zoom step 1, classes 0, 1 and 7
@@ -43,21 +39,6 @@ inline uint8_t* FollowedVehicle(const uint8_t* mode) {
   uint8_t* entity = ReadRecord(mode, Layout::Mode::targetEntity);
   const uint8_t type = ReadField(entity, Layout::Entity::typeAndStatus) & kEntityTypeMask;
   return type == kEntityTypeVehicle ? entity : nullptr;
-}
-
-// Binds the outside pad once per process and, when it is there, hands it our
-// settings record and the handler that refreshes it.
-template <class Host>
-inline void SetUpOutsidePadOnce() {
-  int32_t& setupState = Host::GInputSetupState();
-  if (setupState != kGInputNotTried) return;
-  if (Host::BindGInputPad()) {
-    Host::RequestGInputSettings();
-    Host::RegisterGInputRefresh();
-    setupState = kGInputConfigured;
-  } else {
-    setupState = kGInputNotInUse;
-  }
 }
 
 // Whether none of the four look controls is held; stops at the first held one,
@@ -85,10 +66,9 @@ inline void ClassifyAndReadLookState(FollowFrame& frame, const FollowOptions& op
   frame.params = &kFollowClassParams[frame.classInfo.vehicleClass];
   frame.freeOrbitAllowed = NoLookControlHeld<Host>() &&
                            ReadField(frame.mode, Layout::Mode::lookDirection) == kLookingForward;
-  frame.alphaOffset = AlphaOffsetFor<Layout>(frame.vehicle, frame.classInfo.zoomClass,
-                                             frame.classInfo.class2Condition,
-                                             ReadField(frame.camera, C::zoomLevel),
-                                             options.useLcsAlphaAngles);
+  frame.alphaOffset = AlphaOffsetFor<Layout>(
+      frame.vehicle, frame.classInfo.zoomClass, frame.classInfo.class2Condition,
+      ReadField(frame.camera, C::zoomLevel), options.useLcsAlphaAngles);
 }
 
 // Moves the passenger raise towards 1 while a passenger rides and back to 0
@@ -124,15 +104,16 @@ inline void MeasureVehicle(FollowFrame& frame, FollowState& state, const FollowO
 
 // Title V's special models stand further back.
 template <class Layout>
-inline float ModelDistanceExtra(int32_t model, bool lcsVariant) {
+inline void AddModelDistance(FollowFrame& frame, bool lcsVariant) {
   if constexpr (Layout::kExtraModelRules) {
+    const int32_t model = ReadField(frame.vehicle, Layout::Vehicle::modelIndex);
     if (model == Layout::kClass6ModelA.Pick(lcsVariant) ||
         model == Layout::kClass6ModelB.Pick(lcsVariant)) {
-      return 6.0f;
+      frame.distance += 6.0f;
+    } else if (model == Layout::kFarDistanceModel.Pick(lcsVariant)) {
+      frame.distance += 9.5f;
     }
-    if (model == Layout::kFarDistanceModel.Pick(lcsVariant)) return 9.5f;
   }
-  return 0.0f;
 }
 
 // The camera distance from class, zoom and size, and the least distance the
@@ -147,11 +128,7 @@ inline void ComputeDistance(FollowFrame& frame, const FollowOptions& options) {
   if (options.zoomOnWidescreen && ScreenAspect<Layout>() > kWidescreenAspect) {
     frame.distance -= 1.0f;
   }
-  if constexpr (Layout::kExtraModelRules) {
-    const int32_t model = ReadField(frame.vehicle, Layout::Vehicle::modelIndex);
-    const float extra = ModelDistanceExtra<Layout>(model, options.lcsVariant);
-    if (extra != 0.0f) frame.distance += extra;
-  }
+  AddModelDistance<Layout>(frame, options.lcsVariant);
   frame.minDistance = frame.params->minDistanceFactor * frame.sizeTerm;
 }
 
@@ -161,7 +138,8 @@ inline void ComputeDistance(FollowFrame& frame, const FollowOptions& options) {
 template <class Layout>
 inline void RaiseFollowedPoint(FollowFrame& frame, const FollowOptions& options) {
   using V = typename Layout::Vehicle;
-  if (frame.classInfo.class2Condition && StatusBits<Layout>(frame.vehicle) != 0x50) {
+  if (frame.classInfo.class2Condition &&
+      StatusBits<Layout>(frame.vehicle) != kStatusTestedByClass2) {
     const Vec3 up = ReadField(frame.vehicle, V::upAxis);
     frame.targetPoint.x += (up.x * kClass2UpAxisRaise) * frame.raiseHeight;
     frame.targetPoint.y += (up.y * kClass2UpAxisRaise) * frame.raiseHeight;
@@ -198,7 +176,8 @@ inline void SetLagDistance(FollowFrame& frame) {
 
 // Excess over the narrow view decays by 0.98 per time-step unit.
 inline float DecayFieldOfView(float fieldOfView, float dt) {
-  const double decay = std::pow(static_cast<double>(kFieldOfViewDecayBase), static_cast<double>(dt));
+  const double decay =
+      std::pow(static_cast<double>(kFieldOfViewDecayBase), static_cast<double>(dt));
   return static_cast<float>(static_cast<double>(kNarrowFieldOfView) +
                             (static_cast<double>(fieldOfView) - kNarrowFieldOfView) * decay);
 }
@@ -282,7 +261,8 @@ inline void ResetIfRequested(const FollowFrame& frame, FollowState& state) {
   WriteField(frame.mode, M::betaSpeed, 0.0f);
   WriteField(frame.mode, M::alphaSpeed, 0.0f);
   WriteField(frame.mode, M::resetSentinel, kResetSentinel);
-  const Vec3 d = DirectionFromAngles(ReadField(frame.mode, M::beta), ReadField(frame.mode, M::alpha));
+  const Vec3 d =
+      DirectionFromAngles(ReadField(frame.mode, M::beta), ReadField(frame.mode, M::alpha));
   WriteField(frame.mode, M::front, d);
   state.laggedSource = frame.targetPoint - d * frame.lagDistance;
   state.distanceAnchor = frame.targetPoint - d * frame.distance;

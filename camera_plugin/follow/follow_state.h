@@ -12,11 +12,11 @@ namespace orvane {
 
 // The update's own memory. One exists per title binding; a process runs one.
 struct FollowState {
-  float passengerRaise = 0.0f;     // 0..1: progress of the passenger raise
-  Vec3 laggedSource{};             // trails the target; next frame's view comes from it
-  Vec3 distanceAnchor{};           // where the camera stood at full distance last frame
-  float mouseHoldTimer = 0.0f;     // time the orbit stays frozen after mouse movement
-  uint8_t autoLevelLatch = 0;      // the level-hold vehicle's camera has reached level
+  float passengerRaise = 0.0f;  // 0..1: progress of the passenger raise
+  Vec3 laggedSource{};          // trails the target; next frame's view comes from it
+  Vec3 distanceAnchor{};        // where the camera stood at full distance last frame
+  float mouseHoldTimer = 0.0f;  // time the orbit stays frozen after mouse movement
+  uint8_t autoLevelLatch = 0;   // the level-hold vehicle's camera has reached level
   float smoothedTargetSpeed = 0.0f;
   float previousAlpha = -9999.0f;  // far from any angle, so the first frame never snaps
   float previousBeta = -9999.0f;

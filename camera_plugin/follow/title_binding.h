@@ -382,8 +382,7 @@ constexpr HostAddress CameraFieldAddress(HostField<T> field) {
 static_assert(CameraFieldAddress<Title3Layout>(Title3Layout::Camera::lookReleased) == 0x6FAD46);
 static_assert(CameraFieldAddress<Title3Layout>(Title3Layout::Camera::lookBehindStarted) ==
               0x6FAD47);
-static_assert(CameraFieldAddress<Title3Layout>(Title3Layout::Camera::stampOnResetFlag) ==
-              0x6FAD4D);
+static_assert(CameraFieldAddress<Title3Layout>(Title3Layout::Camera::stampOnResetFlag) == 0x6FAD4D);
 static_assert(CameraFieldAddress<Title3Layout>(Title3Layout::Camera::keepOrientation) == 0x6FAD53);
 static_assert(CameraFieldAddress<Title3Layout>(Title3Layout::Camera::resetStamp) == 0x6FAD88);
 static_assert(CameraFieldAddress<Title3Layout>(Title3Layout::Camera::zoomLevel) == 0x6FADD0);
@@ -391,8 +390,7 @@ static_assert(CameraFieldAddress<Title3Layout>(Title3Layout::Camera::zoomValue) 
 static_assert(CameraFieldAddress<TitleVLayout>(TitleVLayout::Camera::lookReleased) == 0x7E46D2);
 static_assert(CameraFieldAddress<TitleVLayout>(TitleVLayout::Camera::lookBehindStarted) ==
               0x7E46D3);
-static_assert(CameraFieldAddress<TitleVLayout>(TitleVLayout::Camera::stampOnResetFlag) ==
-              0x7E46D9);
+static_assert(CameraFieldAddress<TitleVLayout>(TitleVLayout::Camera::stampOnResetFlag) == 0x7E46D9);
 static_assert(CameraFieldAddress<TitleVLayout>(TitleVLayout::Camera::keepOrientation) == 0x7E46E0);
 static_assert(CameraFieldAddress<TitleVLayout>(TitleVLayout::Camera::resetStamp) == 0x7E471C);
 static_assert(CameraFieldAddress<TitleVLayout>(TitleVLayout::Camera::zoomLevel) == 0x7E4764);
@@ -420,8 +418,8 @@ constexpr bool LayoutIsConsistent() {
                       SpanOf(M::alpha), SpanOf(M::alphaSpeed), SpanOf(M::fieldOfView),
                       SpanOf(M::beta), SpanOf(M::betaSpeed), SpanOf(M::resetSentinel),
                       SpanOf(M::fixedDistance), SpanOf(M::followDistance),
-                      SpanOf(M::targetPosition), SpanOf(M::front), SpanOf(M::source),
-                      SpanOf(M::up), SpanOf(M::targetEntity)}) &&
+                      SpanOf(M::targetPosition), SpanOf(M::front), SpanOf(M::source), SpanOf(M::up),
+                      SpanOf(M::targetEntity)}) &&
       FieldsAligned({SpanOf(M::modeId), SpanOf(M::lookDirection), SpanOf(M::alpha),
                      SpanOf(M::alphaSpeed), SpanOf(M::fieldOfView), SpanOf(M::beta),
                      SpanOf(M::betaSpeed), SpanOf(M::resetSentinel), SpanOf(M::fixedDistance),
@@ -434,24 +432,22 @@ constexpr bool LayoutIsConsistent() {
       FieldsAligned({SpanOf(C::lookFlagsPair), SpanOf(C::resetStamp), SpanOf(C::zoomLevel),
                      SpanOf(C::zoomValue)});
   const bool vehicle =
-      FieldsDisjoint({SpanOf(V::right), SpanOf(V::forward), SpanOf(V::upAxis),
-                      SpanOf(V::positionZ), SpanOf(V::typeAndStatus), SpanOf(V::modelIndex),
-                      SpanOf(V::turnNotifyKey), SpanOf(V::velocity), SpanOf(V::turnVelocity),
-                      SpanOf(V::handling), SpanOf(V::linkedEntity), SpanOf(V::passenger),
-                      SpanOf(V::vehicleType), SpanOf(V::turretFrame), SpanOf(V::bikeContactCount),
-                      SpanOf(V::slopeHeight), SpanOf(V::turretYaw), SpanOf(V::turretPitch),
+      FieldsDisjoint({SpanOf(V::right), SpanOf(V::forward), SpanOf(V::upAxis), SpanOf(V::positionZ),
+                      SpanOf(V::typeAndStatus), SpanOf(V::modelIndex), SpanOf(V::turnNotifyKey),
+                      SpanOf(V::velocity), SpanOf(V::turnVelocity), SpanOf(V::handling),
+                      SpanOf(V::linkedEntity), SpanOf(V::passenger), SpanOf(V::vehicleType),
+                      SpanOf(V::turretFrame), SpanOf(V::bikeContactCount), SpanOf(V::slopeHeight),
+                      SpanOf(V::turretYaw), SpanOf(V::turretPitch),
                       SpanOf(V::wheelContactCount)}) &&
-      FieldsAligned({SpanOf(V::right), SpanOf(V::forward), SpanOf(V::upAxis),
-                     SpanOf(V::positionZ), SpanOf(V::modelIndex), SpanOf(V::turnNotifyKey),
-                     SpanOf(V::velocity), SpanOf(V::turnVelocity), SpanOf(V::handling),
-                     SpanOf(V::linkedEntity), SpanOf(V::passenger), SpanOf(V::vehicleType),
-                     SpanOf(V::turretFrame), SpanOf(V::slopeHeight), SpanOf(V::turretYaw),
-                     SpanOf(V::turretPitch)});
-  const bool bounds =
-      FieldsDisjoint({SpanOf(B::sizeExtent), SpanOf(B::slopeHeightBase), SpanOf(B::slopeReach),
-                      SpanOf(B::raiseExtent)}) &&
-      FieldsAligned({SpanOf(B::sizeExtent), SpanOf(B::slopeHeightBase), SpanOf(B::slopeReach),
-                     SpanOf(B::raiseExtent)});
+      FieldsAligned({SpanOf(V::right), SpanOf(V::forward), SpanOf(V::upAxis), SpanOf(V::positionZ),
+                     SpanOf(V::modelIndex), SpanOf(V::turnNotifyKey), SpanOf(V::velocity),
+                     SpanOf(V::turnVelocity), SpanOf(V::handling), SpanOf(V::linkedEntity),
+                     SpanOf(V::passenger), SpanOf(V::vehicleType), SpanOf(V::turretFrame),
+                     SpanOf(V::slopeHeight), SpanOf(V::turretYaw), SpanOf(V::turretPitch)});
+  const bool bounds = FieldsDisjoint({SpanOf(B::sizeExtent), SpanOf(B::slopeHeightBase),
+                                      SpanOf(B::slopeReach), SpanOf(B::raiseExtent)}) &&
+                      FieldsAligned({SpanOf(B::sizeExtent), SpanOf(B::slopeHeightBase),
+                                     SpanOf(B::slopeReach), SpanOf(B::raiseExtent)});
   const bool turret = FieldsDisjoint({SpanOf(T::rotationRow0), SpanOf(T::rotationRow1),
                                       SpanOf(T::rotationRow2), SpanOf(T::position)}) &&
                       FieldsWithin({SpanOf(T::rotationRow0), SpanOf(T::rotationRow1),

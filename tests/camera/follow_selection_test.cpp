@@ -1,0 +1,493 @@
+// The follow update's first phase: entry test, outside pad set-up, class and
+// distance, raise, field of view, look controls and resets.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "camera_plugin/follow/follow_update.h"
+#include "tests/camera/follow_test_support.h"
+
+namespace {
+
+using follow_test::Bits;
+using follow_test::FakeHost;
+using follow_test::FixedHostPage;
+using follow_test::FollowScene;
+using follow_test::HostAddress;
+using follow_test::Record;
+using follow_test::scripted;
+using orvane::FollowFrame;
+using orvane::Title3Layout;
+using orvane::TitleVLayout;
+using orvane::Vec3;
+
+constexpr uint32_t kClass2Bit = 0x20000;
+constexpr uint32_t kClass3Bit = 0x40000;
+constexpr int32_t kBikeLikeType = 5;
+
+// Runs the first phase on the scene and answers the frame it leaves.
+template <class Layout>
+FollowFrame RunSelection(FollowScene<Layout>& scene) {
+  FollowFrame frame = orvane::BeginFrame<FakeHost>(scene.mode.data(), scene.hostTarget.data(),
+                                                   scene.camera.data(), scene.vehicle.data());
+  orvane::SelectClassAndDistance<Layout, FakeHost>(frame, scene.state, scene.options);
+  return frame;
+}
+
+// Runs the whole update as the plug-in does.
+template <class Layout>
+void RunUpdate(FollowScene<Layout>& scene) {
+  orvane::RunFollowUpdate<Layout, FakeHost>(scene.mode.data(), scene.hostTarget.data(),
+                                            scene.camera.data(), scene.state, scene.options);
+}
+
+template <class Layout>
+class FollowSelectionTest : public ::testing::Test {};
+using Layouts = ::testing::Types<Title3Layout, TitleVLayout>;
+TYPED_TEST_SUITE(FollowSelectionTest, Layouts);
+
+// ---- Entry and outside pad set-up -------------------------------------------------
+
+TYPED_TEST(FollowSelectionTest, AFollowedPedestrianChangesNothing) {
+  FollowScene<TypeParam> scene;
+  scene.vehicle.template Put<uint8_t>(scene.o.typeAndStatus, 0x50 | 1);  // a pedestrian
+  scene.mode.template Put<uint8_t>(scene.o.resetRequest, 1);
+  scene.mode.template Put<float>(scene.o.fieldOfView, 85.0f);
+  scene.mode.template Put<float>(scene.o.alpha, 0.25f);
+  scene.mode.template Put<int32_t>(scene.o.lookDirection, 0);  // would raise lookReleased
+  scene.state.passengerRaise = 0.5f;
+  const std::vector<uint8_t> mode = scene.mode.bytes();
+  const std::vector<uint8_t> camera = scene.camera.bytes();
+
+  RunUpdate(scene);
+
+  EXPECT_EQ(scene.mode.bytes(), mode);
+  EXPECT_EQ(scene.camera.bytes(), camera);
+  EXPECT_EQ(scripted.padSetUpCalls, 0);
+  EXPECT_TRUE(scripted.buttonQueries.empty());
+  EXPECT_EQ(scene.state.passengerRaise, 0.5f);
+}
+
+TYPED_TEST(FollowSelectionTest, EveryVehicleFrameAsksForTheOutsidePadSetUp) {
+  FollowScene<TypeParam> scene;
+  RunUpdate(scene);
+  EXPECT_EQ(scripted.padSetUpCalls, 1);
+  RunUpdate(scene);
+  EXPECT_EQ(scripted.padSetUpCalls, 2);  // the set-up itself acts only the first time
+}
+
+// ---- Distance --------------------------------------------------------------
+
+struct Title3DistanceCase {
+  float sizeExtent;
+  bool zoomOnWidescreen;
+  int32_t screenWidth, screenHeight;
+  float expectedDistance;
+};
+
+class Title3DistanceTest : public ::testing::TestWithParam<Title3DistanceCase> {
+ protected:
+  void SetUp() override {
+    orvane::aspectRatioCached = 0;
+    orvane::cachedAspectRatio = 0.0f;
+  }
+};
+
+TEST_P(Title3DistanceTest, AddsBaseZoomAndSizeAndShortensOnWideScreens) {
+  const Title3DistanceCase& c = GetParam();
+  FixedHostPage screen(follow_test::kTitle3Offsets.screenWidth);
+  ASSERT_TRUE(screen.mapped());
+  FixedHostPage::Put<int32_t>(follow_test::kTitle3Offsets.screenWidth, c.screenWidth);
+  FixedHostPage::Put<int32_t>(follow_test::kTitle3Offsets.screenHeight, c.screenHeight);
+
+  FollowScene<Title3Layout> scene;
+  scene.SetZoom(2.0f, 1.9f);
+  scene.SetSizeExtent(c.sizeExtent);
+  scene.options.zoomOnWidescreen = c.zoomOnWidescreen;
+  const FollowFrame frame = RunSelection(scene);
+
+  ASSERT_EQ(frame.classInfo.vehicleClass, 0);
+  EXPECT_EQ(frame.distance, c.expectedDistance);
+  EXPECT_EQ(scene.ModeFloat(scene.o.followDistance), c.expectedDistance);
+  EXPECT_EQ(scene.ModeFloat(scene.o.fixedDistance), 3.5f);
+  EXPECT_EQ(frame.minDistance, 40.0f);  // 10 × (2 + 2)
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Title3DistanceTest,
+    ::testing::Values(Title3DistanceCase{2.0f, false, 1600, 1000, 7.0f},
+                      Title3DistanceCase{-2.0f, false, 1600, 1000, 7.0f},
+                      Title3DistanceCase{2.0f, true, 1600, 1000, 6.0f},
+                      Title3DistanceCase{-2.0f, true, 640, 480, 6.0f},
+                      // The threshold is strict: an aspect of exactly 0.4 keeps the distance.
+                      Title3DistanceCase{2.0f, true, 4, 10, 7.0f},
+                      Title3DistanceCase{2.0f, true, 3, 10, 7.0f}));
+
+struct ModelRuleCase {
+  bool lcsVariant;
+  int16_t model;
+  int expectedClass;
+  float extraDistance;
+  bool alphaLift;
+};
+
+class TitleVModelRuleTest : public ::testing::TestWithParam<ModelRuleCase> {};
+
+TEST_P(TitleVModelRuleTest, SpecialModelsGetTheirClassDistanceAndOffset) {
+  const ModelRuleCase& c = GetParam();
+  FollowScene<TitleVLayout> scene;
+  scene.options.lcsVariant = c.lcsVariant;
+  scene.SetModel(c.model);
+  scene.SetZoom(2.0f, 2.0f);
+  scene.SetSizeExtent(1.0f);
+  const FollowFrame frame = RunSelection(scene);
+
+  EXPECT_EQ(frame.classInfo.vehicleClass, c.expectedClass);
+  // Base 1, the host's zoom value 2, size 2; no raise with a zero raise extent.
+  EXPECT_EQ(frame.distance, 5.0f + c.extraDistance);
+  const float stepTwoOffset = 0.1f;  // zoomClass 0, "Use LCS alpha angles" on
+  EXPECT_EQ(Bits(frame.alphaOffset), Bits(c.alphaLift ? stepTwoOffset + 0.178997f : stepTwoOffset));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, TitleVModelRuleTest,
+                         ::testing::Values(ModelRuleCase{false, 194, 5, 9.5f, false},
+                                           ModelRuleCase{false, 231, 6, 6.0f, true},
+                                           ModelRuleCase{false, 195, 6, 6.0f, false},
+                                           ModelRuleCase{true, 211, 6, 6.0f, true},
+                                           ModelRuleCase{true, 212, 6, 6.0f, false},
+                                           ModelRuleCase{true, 194, 0, 0.0f, false},
+                                           ModelRuleCase{true, 231, 0, 0.0f, false}));
+
+TEST(Title3ModelRuleTest, TitleVModelNumbersMeanNothingOnTitle3) {
+  for (const int16_t model : {194, 195, 231, 211}) {
+    FollowScene<Title3Layout> scene;
+    scene.SetModel(model);
+    scene.SetZoom(2.0f, 1.9f);
+    scene.SetSizeExtent(1.0f);
+    const FollowFrame frame = RunSelection(scene);
+    EXPECT_EQ(frame.distance, 5.0f) << model;  // 1 + 2 (step-2 entry) + 2
+    EXPECT_EQ(Bits(frame.alphaOffset), Bits(0.1f)) << model;
+  }
+}
+
+// ---- Raising the followed point --------------------------------------------
+
+TYPED_TEST(FollowSelectionTest, AnExtraOfExactlyZeroRaisesNothing) {
+  FollowScene<TypeParam> scene;
+  const float raiseExtent = 0.4f / 1.3f;
+  ASSERT_EQ(1.3f * raiseExtent - 0.4f, 0.0f);  // class 0's factor and offset cancel
+  scene.SetRaiseExtent(raiseExtent);
+  scene.hostTarget = {1.0f, 2.0f, 3.0f};
+  const FollowFrame unraised = RunSelection(scene);
+  EXPECT_EQ(unraised.targetPoint.z, 3.0f);
+
+  FollowScene<TypeParam> flat;
+  flat.hostTarget = {1.0f, 2.0f, 3.0f};
+  const FollowFrame reference = RunSelection(flat);
+  EXPECT_EQ(unraised.distance, reference.distance);
+  EXPECT_EQ(unraised.alphaOffset, reference.alphaOffset);
+}
+
+TYPED_TEST(FollowSelectionTest, APositiveExtraLiftsPointDistanceAndOffset) {
+  FollowScene<TypeParam> flat;
+  flat.hostTarget = {1.0f, 2.0f, 3.0f};
+  const FollowFrame before = RunSelection(flat);
+
+  FollowScene<TypeParam> scene;
+  scene.hostTarget = {1.0f, 2.0f, 3.0f};
+  scene.SetRaiseExtent(1.0f);
+  const FollowFrame frame = RunSelection(scene);
+  const float extra = 1.3f * 1.0f - 0.4f;  // class 0
+  EXPECT_EQ(frame.targetPoint.x, 1.0f);
+  EXPECT_EQ(frame.targetPoint.y, 2.0f);
+  EXPECT_EQ(frame.targetPoint.z, 3.0f + extra);
+  EXPECT_EQ(frame.distance, before.distance + extra);
+  EXPECT_FLOAT_EQ(frame.alphaOffset, before.alphaOffset + 0.3f / frame.distance * extra);
+  EXPECT_EQ(scene.ModeFloat(scene.o.followDistance), frame.distance);
+}
+
+struct Class2RaiseCase {
+  uint8_t status;
+  Vec3 expectedTarget;
+  float expectedDistanceGain;
+};
+
+class Class2RaiseTest : public ::testing::TestWithParam<Class2RaiseCase> {};
+
+TEST_P(Class2RaiseTest, RisesAlongItsOwnUpAxisUnlessInStatus0x50) {
+  const Class2RaiseCase& c = GetParam();
+  FollowScene<TitleVLayout> flat;
+  flat.SetHandlingFlags(kClass2Bit);
+  const FollowFrame before = RunSelection(flat);
+
+  FollowScene<TitleVLayout> scene;
+  scene.SetHandlingFlags(kClass2Bit);
+  scene.vehicle.Put<uint8_t>(scene.o.typeAndStatus, c.status | follow_test::kTypeVehicle);
+  scene.vehicle.Put<Vec3>(scene.o.upAxis, {0.0f, 0.6f, 0.8f});  // tilted
+  scene.SetRaiseExtent(1.0f);
+  const FollowFrame frame = RunSelection(scene);
+  ASSERT_EQ(frame.classInfo.vehicleClass, 2);
+  EXPECT_FLOAT_EQ(frame.targetPoint.x, c.expectedTarget.x);
+  EXPECT_FLOAT_EQ(frame.targetPoint.y, c.expectedTarget.y);
+  EXPECT_FLOAT_EQ(frame.targetPoint.z, c.expectedTarget.z);
+  EXPECT_FLOAT_EQ(frame.distance - before.distance, c.expectedDistanceGain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Class2RaiseTest,
+    ::testing::Values(Class2RaiseCase{0x20, {0.0f, 0.36f, 0.48f}, 0.0f},  // 0.6 × up × 1
+                      Class2RaiseCase{0x50, {0.0f, 0.0f, 0.9f}, 0.9f}));  // 1.1 × 1 − 0.2
+
+// ---- Passenger raise -------------------------------------------------------
+
+struct PassengerCase {
+  bool option;
+  bool bike;
+  bool passenger;
+  float raiseBefore;
+  float raiseAfter;
+};
+
+class PassengerRaiseTest : public ::testing::TestWithParam<PassengerCase> {};
+
+TEST_P(PassengerRaiseTest, RisesAndSinksAtTwoHundredthsPerStep) {
+  const PassengerCase& c = GetParam();
+  FollowScene<Title3Layout> scene;
+  scene.options.bikeRaiseWithPassenger = c.option;
+  if (c.bike) scene.SetVehicleType(kBikeLikeType);
+  Record passenger(0x10);
+  if (c.passenger) scene.vehicle.Put<HostAddress>(scene.o.passenger, passenger.address());
+  scene.SetRaiseExtent(0.5f);
+  scene.state.passengerRaise = c.raiseBefore;
+  const FollowFrame frame = RunSelection(scene);
+
+  EXPECT_FLOAT_EQ(scene.state.passengerRaise, c.raiseAfter);
+  const bool raises = c.option && c.bike;
+  EXPECT_EQ(frame.raiseHeight, raises ? 0.5f + scene.state.passengerRaise * 0.4f : 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, PassengerRaiseTest,
+                         ::testing::Values(PassengerCase{true, false, true, 0.5f, 0.0f},
+                                           PassengerCase{true, true, true, 0.0f, 0.02f},
+                                           PassengerCase{true, true, true, 0.99f, 1.0f},
+                                           PassengerCase{true, true, true, 1.0f, 1.0f},
+                                           PassengerCase{true, true, false, 0.5f, 0.48f},
+                                           PassengerCase{true, true, false, 0.01f, 0.0f},
+                                           PassengerCase{false, false, true, 0.5f, 0.5f},
+                                           PassengerCase{false, true, true, 0.5f, 0.5f}));
+
+// ---- Field of view ---------------------------------------------------------
+
+struct FieldOfViewCase {
+  bool resetRequest;
+  uint32_t handlingFlags;  // 0: a plain car; class 3 widens nothing
+  float forwardSpeed;
+  float before;
+  float expected;
+  bool exact;  // a value the host's behaviour pins to the bit
+};
+
+class FieldOfViewTest : public ::testing::TestWithParam<FieldOfViewCase> {};
+
+TEST_P(FieldOfViewTest, WidensWithSpeedDecaysAndStaysWithin70To100) {
+  const FieldOfViewCase& c = GetParam();
+  FollowScene<TitleVLayout> scene;
+  scene.SetHandlingFlags(c.handlingFlags);
+  scene.vehicle.Put<Vec3>(scene.o.velocity, {0.0f, c.forwardSpeed, 0.0f});
+  scene.mode.Put<uint8_t>(scene.o.resetRequest, c.resetRequest ? 1 : 0);
+  scene.mode.Put<float>(scene.o.fieldOfView, c.before);
+  RunSelection(scene);
+  const float after = scene.ModeFloat(scene.o.fieldOfView);
+  if (c.exact) {
+    EXPECT_EQ(Bits(after), Bits(c.expected)) << after;
+  } else {
+    EXPECT_FLOAT_EQ(after, c.expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FieldOfViewTest,
+    ::testing::Values(FieldOfViewCase{false, 0, 0.0f, 85.0f, 84.7f, true},
+                      FieldOfViewCase{true, 0, 5.0f, 85.0f, 70.0f, true},
+                      FieldOfViewCase{false, 0, 0.4f, 70.0f, 70.0f, true},
+                      FieldOfViewCase{false, 0, 1.4f, 70.0f, 70.0f + 0.98f, false},
+                      FieldOfViewCase{false, 0, 50.0f, 99.0f, 100.0f, true},
+                      FieldOfViewCase{false, 0, 0.0f, 50.0f, 70.0f, true},
+                      FieldOfViewCase{false, kClass3Bit, 5.0f, 70.0f, 70.0f, true},
+                      FieldOfViewCase{false, kClass3Bit, 5.0f, 85.0f, 84.7f, true}));
+
+struct StampCase {
+  bool title3;
+  uint8_t stampFlag;
+  bool stamped;
+};
+
+class ResetStampTest : public ::testing::TestWithParam<StampCase> {};
+
+template <class Layout>
+int32_t StampAfterResetRequest(uint8_t stampFlag) {
+  FollowScene<Layout> scene;
+  scripted.stampSource = 0x12345678;
+  scene.camera.template Put<uint8_t>(scene.o.stampOnResetFlag, stampFlag);
+  scene.camera.template Put<int32_t>(scene.o.resetStamp, -1);
+  scene.mode.template Put<uint8_t>(scene.o.resetRequest, 1);
+  RunSelection(scene);
+  return scene.camera.template Get<int32_t>(scene.o.resetStamp);
+}
+
+TEST_P(ResetStampTest, OnlyTitle3CopiesTheHostStamp) {
+  const StampCase& c = GetParam();
+  const int32_t stamp = c.title3 ? StampAfterResetRequest<Title3Layout>(c.stampFlag)
+                                 : StampAfterResetRequest<TitleVLayout>(c.stampFlag);
+  EXPECT_EQ(stamp, c.stamped ? 0x12345678 : -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ResetStampTest,
+                         ::testing::Values(StampCase{true, 1, true}, StampCase{true, 0, false},
+                                           StampCase{false, 1, false}));
+
+// ---- Look controls ---------------------------------------------------------
+
+struct LookCase {
+  std::array<bool, 4> buttons;
+  int32_t lookDirection;
+  uint8_t lookBehindGate;
+  bool freeOrbit;
+  bool lookBehindStarted;
+  bool lookReleased;
+  std::vector<int> queries;
+};
+
+class LookControlTest : public ::testing::TestWithParam<LookCase> {};
+
+TEST_P(LookControlTest, RaisesTheDirectorsLookFlags) {
+  const LookCase& c = GetParam();
+  FollowScene<Title3Layout> scene;
+  scene.mode.Put<int32_t>(scene.o.lookDirection, c.lookDirection);
+  scene.mode.Put<uint8_t>(scene.o.lookBehindGate, c.lookBehindGate);
+  scripted.buttons = c.buttons;
+  const FollowFrame frame = RunSelection(scene);
+  EXPECT_EQ(frame.freeOrbitAllowed, c.freeOrbit);
+  EXPECT_EQ(scene.camera.Get<uint8_t>(scene.o.lookBehindStarted), c.lookBehindStarted ? 1 : 0);
+  EXPECT_EQ(scene.camera.Get<uint8_t>(scene.o.lookReleased), c.lookReleased ? 1 : 0);
+  EXPECT_EQ(scripted.buttonQueries, c.queries);
+  // Either flag resets the camera.
+  EXPECT_EQ(scene.mode.Get<uint8_t>(scene.o.resetApplied),
+            c.lookBehindStarted || c.lookReleased ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, LookControlTest,
+    ::testing::Values(
+        LookCase{
+            {false, false, false, false}, 3, 1, true, false, false, {1, 2, 3, 4, 1, 1, 2, 3, 4}},
+        LookCase{{true, false, false, false}, 3, 1, false, true, false, {1, 1, 1}},
+        LookCase{{true, false, false, false}, 0, 1, false, false, false, {1, 1, 1}},
+        LookCase{{true, false, false, false}, 0, 0, false, true, false, {1, 1, 1}},
+        LookCase{
+            {false, false, false, false}, 0, 1, false, false, true, {1, 2, 3, 4, 1, 1, 2, 3, 4}},
+        LookCase{{false, false, true, false}, 3, 1, false, false, false, {1, 2, 3, 1, 1, 2, 3}},
+        LookCase{
+            {false, false, false, true}, 1, 1, false, false, false, {1, 2, 3, 4, 1, 1, 2, 3, 4}}));
+
+// ---- Resets ------------------------------------------------------------------
+
+constexpr Vec3 kHeading{-0.6f, 0.8f, 0.0f};  // the vehicle's forward axis
+
+void ExpectNear(Vec3 actual, Vec3 expected, const char* what) {
+  EXPECT_NEAR(actual.x, expected.x, 2e-6f) << what;
+  EXPECT_NEAR(actual.y, expected.y, 2e-6f) << what;
+  EXPECT_NEAR(actual.z, expected.z, 2e-6f) << what;
+}
+
+TYPED_TEST(FollowSelectionTest, AResetRequestPutsTheCameraBehindTheVehicle) {
+  FollowScene<TypeParam> scene;
+  scene.vehicle.template Put<Vec3>(scene.o.forward, kHeading);
+  scene.hostTarget = {10.0f, 20.0f, 1.0f};
+  scene.mode.template Put<uint8_t>(scene.o.resetRequest, 1);
+  scene.mode.template Put<uint8_t>(scene.o.resetRequestHigh, 7);
+  scene.mode.template Put<float>(scene.o.alpha, 0.7f);
+  scene.mode.template Put<float>(scene.o.alphaSpeed, 0.3f);
+  scene.mode.template Put<float>(scene.o.betaSpeed, -0.3f);
+  const FollowFrame frame = RunSelection(scene);
+
+  EXPECT_EQ(scene.mode.template Get<uint16_t>(scene.o.resetRequest), 0);
+  EXPECT_EQ(scene.mode.template Get<uint8_t>(scene.o.resetApplied), 1);
+  const float heading = static_cast<float>(std::atan2(0.6, 0.8));
+  EXPECT_EQ(Bits(scene.ModeFloat(scene.o.beta)), Bits(heading - 1.5707964f));
+  EXPECT_EQ(scene.ModeFloat(scene.o.alpha), -frame.alphaOffset);
+  EXPECT_EQ(scene.ModeFloat(scene.o.alphaSpeed), 0.0f);
+  EXPECT_EQ(scene.ModeFloat(scene.o.betaSpeed), 0.0f);
+  EXPECT_EQ(scene.ModeFloat(scene.o.resetSentinel), 1000.0f);
+  // Looking along the vehicle from behind it, both lag points on that line.
+  ExpectNear(scene.ModeVec(scene.o.front), kHeading, "front");
+  const Vec3 target = frame.targetPoint;
+  ExpectNear(scene.state.laggedSource, target - kHeading * frame.lagDistance, "laggedSource");
+  ExpectNear(scene.state.distanceAnchor, target - kHeading * frame.distance, "distanceAnchor");
+}
+
+TYPED_TEST(FollowSelectionTest, LookBehindFacesTheCameraBackwards) {
+  FollowScene<TypeParam> scene;
+  scene.vehicle.template Put<Vec3>(scene.o.forward, kHeading);
+  scripted.buttons = {true, false, false, false};
+  RunSelection(scene);
+  const float heading = static_cast<float>(std::atan2(0.6, 0.8));
+  EXPECT_EQ(Bits(scene.ModeFloat(scene.o.beta)), Bits(heading - 1.5707964f + 3.1415927f));
+  ExpectNear(scene.ModeVec(scene.o.front), kHeading * -1.0f, "front");
+  EXPECT_EQ(scene.camera.template Get<uint8_t>(scene.o.lookBehindStarted), 1);
+}
+
+TYPED_TEST(FollowSelectionTest, NoRequestNoReset) {
+  FollowScene<TypeParam> scene;
+  scene.mode.template Put<float>(scene.o.alpha, 0.7f);
+  scene.mode.template Put<float>(scene.o.beta, 2.0f);
+  scene.mode.template Put<float>(scene.o.alphaSpeed, 0.3f);
+  scene.state.laggedSource = {1.0f, 2.0f, 3.0f};
+  RunSelection(scene);
+  EXPECT_EQ(scene.mode.template Get<uint8_t>(scene.o.resetApplied), 0);
+  EXPECT_EQ(scene.ModeFloat(scene.o.alpha), 0.7f);
+  EXPECT_EQ(scene.ModeFloat(scene.o.beta), 2.0f);
+  EXPECT_EQ(scene.ModeFloat(scene.o.alphaSpeed), 0.3f);
+  EXPECT_EQ(scene.state.laggedSource.y, 2.0f);
+}
+
+TEST(KeepOrientationTest, TitleVKeepsBothAnglesAndReplacesTheLagPoints) {
+  FollowScene<TitleVLayout> scene;
+  scene.vehicle.Put<Vec3>(scene.o.forward, kHeading);
+  scene.camera.Put<uint8_t>(scene.o.keepOrientation, 1);
+  scene.mode.Put<uint8_t>(scene.o.resetRequest, 1);
+  scene.mode.Put<float>(scene.o.alpha, 0.3f);
+  scene.mode.Put<float>(scene.o.beta, 1.0f);
+  scene.mode.Put<float>(scene.o.betaSpeed, 0.5f);
+  const FollowFrame frame = RunSelection(scene);
+
+  EXPECT_EQ(scene.ModeFloat(scene.o.alpha), 0.3f);
+  EXPECT_EQ(scene.ModeFloat(scene.o.beta), 1.0f);
+  EXPECT_EQ(scene.ModeFloat(scene.o.betaSpeed), 0.0f);
+  // The kept view: azimuth 1, elevation 0.3, from the camera towards the target.
+  const Vec3 kept{static_cast<float>(-std::cos(1.0) * std::cos(0.3)),
+                  static_cast<float>(-std::sin(1.0) * std::cos(0.3)),
+                  static_cast<float>(std::sin(0.3))};
+  ExpectNear(scene.ModeVec(scene.o.front), kept, "front");
+  ExpectNear(scene.state.laggedSource, frame.targetPoint - kept * frame.lagDistance,
+             "laggedSource");
+}
+
+TEST(KeepOrientationTest, Title3OnlyStopsAlphaFromTakingTheOffset) {
+  FollowScene<Title3Layout> scene;
+  scene.vehicle.Put<Vec3>(scene.o.forward, kHeading);
+  scene.camera.Put<uint8_t>(scene.o.keepOrientation, 1);
+  scene.mode.Put<uint8_t>(scene.o.resetRequest, 1);
+  scene.mode.Put<float>(scene.o.alpha, 0.3f);
+  scene.mode.Put<float>(scene.o.beta, 1.0f);
+  RunSelection(scene);
+
+  EXPECT_EQ(scene.ModeFloat(scene.o.alpha), 0.0f);
+  const float heading = static_cast<float>(std::atan2(0.6, 0.8));
+  EXPECT_EQ(Bits(scene.ModeFloat(scene.o.beta)), Bits(heading - 1.5707964f));
+}
+
+}  // namespace

@@ -1,0 +1,395 @@
+// The follow update's second phase: view from the lag point, heading goal,
+// distance cap, slope rule, pitch goal and step.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <tuple>
+
+#include "camera_plugin/follow/follow_update.h"
+#include "tests/camera/follow_test_support.h"
+
+namespace {
+
+using follow_test::Bits;
+using follow_test::FakeHost;
+using follow_test::FollowScene;
+using orvane::FollowFrame;
+using orvane::Title3Layout;
+using orvane::TitleVLayout;
+using orvane::Vec3;
+
+constexpr uint32_t kBikeBit = 0x10000;
+constexpr uint32_t kClass2Bit = 0x20000;
+constexpr uint32_t kClass3Bit = 0x40000;
+
+// A frame with the vehicle classified and its bounds found, as the first
+// phase leaves it, without that phase's resets and writes.
+template <class Layout>
+FollowFrame ClassifiedFrame(FollowScene<Layout>& scene) {
+  FollowFrame frame = orvane::BeginFrame<FakeHost>(scene.mode.data(), scene.hostTarget.data(),
+                                                   scene.camera.data(), scene.vehicle.data());
+  frame.classInfo = orvane::ClassifyVehicle<Layout>(scene.vehicle.data(), scene.options.lcsVariant);
+  frame.params = &orvane::kFollowClassParams[frame.classInfo.vehicleClass];
+  frame.bounds = scene.bounds.data();
+  return frame;
+}
+
+template <class Layout>
+class FollowTrackingTest : public ::testing::Test {};
+using Layouts = ::testing::Types<Title3Layout, TitleVLayout>;
+TYPED_TEST_SUITE(FollowTrackingTest, Layouts);
+
+// ---- View from the lag point -----------------------------------------------
+
+TYPED_TEST(FollowTrackingTest, ALagPointOnTheTargetLooksAlongPlusX) {
+  FollowScene<TypeParam> scene;
+  scene.hostTarget = {5.0f, 6.0f, 7.0f};
+  scene.state.laggedSource = {5.0f, 6.0f, 7.0f};
+  const FollowFrame frame = ClassifiedFrame(scene);
+  const float frontHeading = orvane::ViewFromLagPoint<TypeParam>(frame, scene.state);
+  const Vec3 front = scene.ModeVec(scene.o.front);
+  EXPECT_EQ(front.x, 1.0f);
+  EXPECT_EQ(front.y, 0.0f);
+  EXPECT_EQ(front.z, 0.0f);
+  // −π exactly, left unwrapped since the test is strict.
+  EXPECT_EQ(Bits(frontHeading), Bits(-3.1415927f));
+}
+
+TYPED_TEST(FollowTrackingTest, TheViewRunsFromTheLagPointToTheTarget) {
+  FollowScene<TypeParam> scene;
+  scene.hostTarget = {0.0f, 0.0f, 4.0f};
+  scene.state.laggedSource = {0.0f, -3.0f, 0.0f};
+  const FollowFrame frame = ClassifiedFrame(scene);
+  const float frontHeading = orvane::ViewFromLagPoint<TypeParam>(frame, scene.state);
+  const Vec3 front = scene.ModeVec(scene.o.front);
+  EXPECT_FLOAT_EQ(front.x, 0.0f);
+  EXPECT_FLOAT_EQ(front.y, 0.6f);
+  EXPECT_FLOAT_EQ(front.z, 0.8f);
+  // A camera on −y looking towards +y stands at azimuth −π/2.
+  EXPECT_FLOAT_EQ(frontHeading, -1.5707964f);
+}
+
+// ---- Heading goal ------------------------------------------------------------
+
+struct HeadingGoalCase {
+  Vec3 velocity;
+  float expectedTurn;  // headingGoal − frontHeading, in maxHeadingStep × dt units
+};
+
+class HeadingGoalTest : public ::testing::TestWithParam<HeadingGoalCase> {};
+
+TEST_P(HeadingGoalTest, TurnsTowardsTravelByTheSidewaysSpeedAtMostOneStep) {
+  const HeadingGoalCase& c = GetParam();
+  FollowScene<TitleVLayout> scene;
+  follow_test::scripted.timeStep = 2.0f;
+  scene.vehicle.Put<Vec3>(scene.o.velocity, c.velocity);
+  const Vec3 front{0.0f, 1.0f, 0.0f};  // camera on −y of the target
+  const float frontHeading = -1.5707964f;
+  scene.mode.Put<float>(scene.o.beta, frontHeading);  // no window correction
+  const FollowFrame frame = ClassifiedFrame(scene);
+  const float maxTurn = frame.params->maxHeadingStep * 2.0f;
+  EXPECT_EQ(orvane::HeadingGoal<TitleVLayout>(frame, front, frontHeading),
+            frontHeading + c.expectedTurn * maxTurn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, HeadingGoalTest,
+    ::testing::Values(HeadingGoalCase{{0.0f, 0.0f, 0.0f}, 0.0f},      // standing still
+                      HeadingGoalCase{{0.02f, 0.0f, 0.0f}, 0.0f},     // just slow enough
+                      HeadingGoalCase{{0.0f, -5.0f, 0.0f}, 0.0f},     // along the view
+                      HeadingGoalCase{{0.0f, 5.0f, 3.0f}, 0.0f},      // along it, climbing
+                      HeadingGoalCase{{10.0f, 0.0f, 0.0f}, -1.0f},    // sliding to +x
+                      HeadingGoalCase{{-10.0f, 1.0f, 0.0f}, 1.0f}));  // sliding to −x
+
+TEST(HeadingGoalTest, ASmallSidewaysSpeedTurnsInProportion) {
+  FollowScene<Title3Layout> scene;
+  scene.vehicle.Put<Vec3>(scene.o.velocity, {0.1f, 0.1f, 0.0f});  // 45° off the view
+  const FollowFrame frame = ClassifiedFrame(scene);
+  const float frontHeading = -1.5707964f;
+  scene.mode.Put<float>(scene.o.beta, frontHeading);
+  const float goal = orvane::HeadingGoal<Title3Layout>(frame, {0.0f, 1.0f, 0.0f}, frontHeading);
+  // gain 0.1 × 0.075 of a quarter turn, well inside the 0.05 step.
+  EXPECT_NEAR(goal - frontHeading, -0.785398f * 0.1f * 0.075f, 1e-6f);
+}
+
+TEST(HeadingGoalTest, JustSlowEnoughIsExactlyTheThreshold) {
+  EXPECT_EQ(orvane::NarrowSqrt(0.02f * 0.02f), 0.02f);  // the case above sits on the bound
+}
+
+struct WindowCase {
+  float goal, beta, expected;
+};
+
+class GoalWindowTest : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(GoalWindowTest, KeepsTheGoalFromAQuarterTurnBelowToAHalfTurnAboveBeta) {
+  const WindowCase& c = GetParam();
+  EXPECT_EQ(Bits(orvane::BringGoalNearBeta(c.goal, c.beta)), Bits(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, GoalWindowTest,
+                         ::testing::Values(WindowCase{-2.0f, 0.0f, 4.2831855f},
+                                           WindowCase{-1.5f, 0.0f, -1.5f},
+                                           WindowCase{3.5f, 0.0f, -2.7831855f},
+                                           WindowCase{3.0f, 0.0f, 3.0f}));
+
+// ---- Distance cap ------------------------------------------------------------
+
+struct CapCase {
+  float distance, anchorDistance, minDistance, expected;
+};
+
+class DistanceCapTest : public ::testing::TestWithParam<CapCase> {};
+
+TEST_P(DistanceCapTest, GrowsOnlyAsFarAsTheTargetMovedFromTheAnchor) {
+  const CapCase& c = GetParam();
+  orvane::FollowState state;
+  state.distanceAnchor = {1.0f, 2.0f + c.anchorDistance, 3.0f};
+  FollowFrame frame;
+  frame.targetPoint = {1.0f, 2.0f, 3.0f};
+  frame.distance = c.distance;
+  frame.minDistance = c.minDistance;
+  orvane::CapDistance(frame, state);
+  EXPECT_EQ(frame.anchorDistance, c.anchorDistance);
+  EXPECT_EQ(frame.distance, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, DistanceCapTest,
+                         ::testing::Values(CapCase{10.0f, 8.0f, 9.0f, 9.0f},
+                                           CapCase{10.0f, 8.0f, 5.0f, 8.0f},
+                                           CapCase{10.0f, 12.0f, 5.0f, 10.0f},
+                                           CapCase{10.0f, 8.0f, 10.0f, 10.0f},
+                                           CapCase{10.0f, 8.0f, 11.0f, 10.0f}));
+
+// ---- Slope rule ----------------------------------------------------------------
+
+struct SlopeRuleCase {
+  bool fixClipping;
+  Vec3 velocity;
+  int16_t model;
+  uint32_t handlingFlags;
+  int32_t vehicleType;
+  uint8_t bikeContacts;
+  uint8_t wheelContacts;
+  bool applies;
+};
+
+class SlopeRuleTest : public ::testing::TestWithParam<SlopeRuleCase> {};
+
+template <class Layout>
+bool SlopeRuleIn(const SlopeRuleCase& c) {
+  FollowScene<Layout> scene;
+  scene.options.fixClippingThroughModel = c.fixClipping;
+  scene.vehicle.template Put<Vec3>(scene.o.velocity, c.velocity);
+  scene.SetModel(c.model);
+  scene.SetHandlingFlags(c.handlingFlags);
+  scene.SetVehicleType(c.vehicleType);
+  scene.vehicle.template Put<uint8_t>(scene.o.bikeContactCount, c.bikeContacts);
+  scene.vehicle.template Put<uint8_t>(scene.o.wheelContactCount, c.wheelContacts);
+  const FollowFrame frame = ClassifiedFrame(scene);
+  return orvane::SlopeRuleApplies<Layout>(frame, scene.options);
+}
+
+TEST_P(SlopeRuleTest, RunsOnlyForVehiclesItCanJudge) {
+  const SlopeRuleCase& c = GetParam();
+  EXPECT_EQ(SlopeRuleIn<Title3Layout>(c), c.applies);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Title3, SlopeRuleTest,
+    ::testing::Values(SlopeRuleCase{true, {5.0f, 0.0f, 0.0f}, 100, 0, 0, 0, 4, true},
+                      // Without the fix only a nearly still vehicle: v.z² + v.x² + v.y² < 0.04.
+                      SlopeRuleCase{false, {5.0f, 0.0f, 0.0f}, 100, 0, 0, 0, 4, false},
+                      SlopeRuleCase{false, {0.1f, 0.1f, 0.1f}, 100, 0, 0, 0, 4, true},
+                      SlopeRuleCase{false, {0.0f, 0.0f, 0.2f}, 100, 0, 0, 0, 4, false},
+                      // Never for the class-7 model or a class-2 vehicle.
+                      SlopeRuleCase{true, {}, 97, 0, 0, 0, 4, false},
+                      SlopeRuleCase{true, {}, 100, kClass2Bit, 0, 0, 4, false},
+                      // Bikes need more than three contacts, class 3 any wheel contact.
+                      SlopeRuleCase{true, {}, 100, kBikeBit, 0, 3, 0, false},
+                      SlopeRuleCase{true, {}, 100, kBikeBit, 0, 4, 0, true},
+                      SlopeRuleCase{true, {}, 100, kClass3Bit, 0, 0, 0, false},
+                      SlopeRuleCase{true, {}, 100, kClass3Bit, 0, 0, 1, true},
+                      SlopeRuleCase{true, {}, 126, 0, 0, 0, 0, false}));  // class 3 by model
+
+TEST(SlopeRuleTitleVTest, TheClass7ModelFollowsTheVariant) {
+  for (const auto& [lcs, model, applies] :
+       {std::tuple{false, 137, false}, std::tuple{false, 138, true}, std::tuple{true, 138, false},
+        std::tuple{true, 137, true}}) {
+    FollowScene<TitleVLayout> scene;
+    scene.options.lcsVariant = lcs;
+    scene.SetModel(static_cast<int16_t>(model));
+    const FollowFrame frame = ClassifiedFrame(scene);
+    EXPECT_EQ(orvane::SlopeRuleApplies<TitleVLayout>(frame, scene.options), applies)
+        << "lcs " << lcs << " model " << model;
+  }
+}
+
+// A flat vehicle heading +y, model bounds that make the outline easy to reason about.
+template <class Layout>
+void PlaceOnSlopeTestBounds(FollowScene<Layout>& scene) {
+  scene.bounds.template Put<float>(scene.o.sizeExtent, -2.0f);
+  scene.bounds.template Put<float>(scene.o.slopeReach, 1.0f);
+  scene.bounds.template Put<float>(scene.o.slopeHeightBase, 0.25f);
+  scene.vehicle.template Put<float>(scene.o.slopeHeight, 0.5f);
+  scene.vehicle.template Put<float>(scene.o.positionZ, 0.0f);
+  scene.hostTarget = {0.0f, 0.0f, 1.0f};
+}
+
+TYPED_TEST(FollowTrackingTest, BehindAFlatCarTheLimitClearsTheOutline) {
+  FollowScene<TypeParam> scene;
+  PlaceOnSlopeTestBounds(scene);
+  scene.mode.template Put<float>(scene.o.beta, -1.5707964f);  // straight behind
+  const FollowFrame frame = ClassifiedFrame(scene);
+  // Rise 1 + slopeHeight 0.5 over (1.5 + 2) × 1.2.
+  EXPECT_FLOAT_EQ(orvane::SlopePitch<TypeParam>(frame, {0.0f, 1.0f, 0.0f}),
+                  static_cast<float>(std::atan2(1.5, 3.5 * 1.2)));
+}
+
+TYPED_TEST(FollowTrackingTest, BehindAClimbingCarTheLimitAddsItsPitch) {
+  FollowScene<TypeParam> scene;
+  PlaceOnSlopeTestBounds(scene);
+  scene.mode.template Put<float>(scene.o.beta, -1.5707964f);
+  const FollowFrame frame = ClassifiedFrame(scene);
+  const float pitch = 0.3f;
+  const Vec3 forward{0.0f, std::cos(pitch), std::sin(pitch)};
+  EXPECT_NEAR(orvane::SlopePitch<TypeParam>(frame, forward), pitch + std::atan2(1.5, 3.5 * 1.2),
+              1e-6);
+}
+
+TYPED_TEST(FollowTrackingTest, BesideAStillCarTheLimitFollowsItsRoll) {
+  FollowScene<TypeParam> scene;
+  PlaceOnSlopeTestBounds(scene);
+  scene.mode.template Put<float>(scene.o.beta, 0.0f);  // on the +x side
+  scene.vehicle.template Put<uint8_t>(scene.o.wheelContactCount, 4);
+  const float roll = 0.2f;
+  scene.vehicle.template Put<Vec3>(scene.o.right, {std::cos(roll), 0.0f, std::sin(roll)});
+  const FollowFrame frame = ClassifiedFrame(scene);
+  // From the side the reach is slopeReach + 1.2, and the roll tilts the limit down.
+  const double clear = std::atan2(1.5, (1.0 + 1.2) * 1.2);
+  EXPECT_NEAR(orvane::SlopePitch<TypeParam>(frame, {0.0f, 1.0f, 0.0f}), clear - roll, 2e-6);
+
+  // A turning car, or one not on its wheels, keeps the plain limit.
+  scene.vehicle.template Put<Vec3>(scene.o.turnVelocity, {0.0f, 0.06f, 0.0f});
+  EXPECT_NEAR(orvane::SlopePitch<TypeParam>(frame, {0.0f, 1.0f, 0.0f}), clear, 2e-6);
+}
+
+TYPED_TEST(FollowTrackingTest, AnOtherTypeUsesTheModelsHeightBase) {
+  FollowScene<TypeParam> scene;
+  PlaceOnSlopeTestBounds(scene);
+  scene.SetVehicleType(2);
+  scene.mode.template Put<float>(scene.o.beta, -1.5707964f);
+  const FollowFrame frame = ClassifiedFrame(scene);
+  EXPECT_FLOAT_EQ(orvane::SlopePitch<TypeParam>(frame, {0.0f, 1.0f, 0.0f}),
+                  static_cast<float>(std::atan2(1.0 - 0.25, 3.5 * 1.2)));
+}
+
+struct UpperLimitCase {
+  bool fixClipping;
+  Vec3 front;
+  bool slopeLimit;
+};
+
+class PitchUpperLimitTest : public ::testing::TestWithParam<UpperLimitCase> {};
+
+TEST_P(PitchUpperLimitTest, TheSlopeLimitReplacesTheClassLimitOnlyWhenLookingUp) {
+  const UpperLimitCase& c = GetParam();
+  FollowScene<Title3Layout> scene;
+  PlaceOnSlopeTestBounds(scene);
+  scene.SetVehicleType(1);  // class 4: its own limit is −0.2
+  scene.options.fixClippingThroughModel = c.fixClipping;
+  scene.vehicle.Put<Vec3>(scene.o.velocity, {0.0f, 5.0f, 0.0f});
+  scene.mode.Put<float>(scene.o.beta, -1.5707964f);
+  const FollowFrame frame = ClassifiedFrame(scene);
+  ASSERT_EQ(frame.classInfo.vehicleClass, 4);
+  const float limit = orvane::PitchUpperLimit<Title3Layout>(frame, c.front, scene.options);
+  if (c.slopeLimit) {
+    EXPECT_EQ(limit, orvane::SlopePitch<Title3Layout>(frame, {0.0f, 1.0f, 0.0f}));
+  } else {
+    EXPECT_EQ(limit, -0.2f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, PitchUpperLimitTest,
+                         ::testing::Values(UpperLimitCase{true, {0.0f, 0.8f, 0.6f}, true},
+                                           UpperLimitCase{true, {0.0f, 0.8f, -0.6f}, false},
+                                           UpperLimitCase{true, {0.0f, 1.0f, 0.0f}, false},
+                                           UpperLimitCase{false, {0.0f, 0.8f, 0.6f}, false}));
+
+// ---- Pitch goal and step -------------------------------------------------------
+
+struct PitchCase {
+  int16_t model;  // picks the class row
+  float frontZ;   // the lagged view's elevation, as a sine
+  float alphaOffset;
+  float upperLimit;
+  float alpha;
+  float expectedGoal;
+  float expectedStep;
+};
+
+class PitchGoalTest : public ::testing::TestWithParam<PitchCase> {};
+
+TEST_P(PitchGoalTest, HoldsTheGoalWithinTheLimitsAndRateLimitsTheStep) {
+  const PitchCase& c = GetParam();
+  FollowScene<Title3Layout> scene;
+  scene.SetModel(c.model);
+  scene.mode.Put<float>(scene.o.alpha, c.alpha);
+  FollowFrame frame = ClassifiedFrame(scene);
+  frame.alphaOffset = c.alphaOffset;
+  frame.pitchUpperLimit = c.upperLimit;
+  const float horizontal = std::sqrt(1.0f - c.frontZ * c.frontZ);
+  orvane::PitchGoalAndStep<Title3Layout>(frame, {0.0f, horizontal, c.frontZ});
+  EXPECT_EQ(Bits(frame.pitchGoal), Bits(c.expectedGoal));
+  EXPECT_EQ(Bits(frame.pitchStep), Bits(c.expectedStep));
+}
+
+constexpr int16_t kClass0 = 100;
+constexpr int16_t kClass7 = 97;  // limits −0.18 .. 0.7, steps of up to 1
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, PitchGoalTest,
+    ::testing::Values(
+        // Smoothing 0.5 over one step halves a gap of 0.1.
+        PitchCase{kClass0, 0.0f, -0.1f, 1.0f, 0.0f, 0.1f, 0.05f},
+        // Above the upper limit, below the lower one (−pitchDownLimit of class 7 is −0.7).
+        PitchCase{kClass7, 0.0f, -0.5f, 0.25f, 0.0f, 0.25f, 0.125f},
+        PitchCase{kClass7, 0.0f, 0.9f, 0.25f, -0.7f, -0.7f, 0.0f},
+        PitchCase{kClass7, 0.0f, 0.1f, 0.25f, 0.0f, -0.1f, -0.05f}));
+
+TEST(PitchGoalTest, TheClass2StepIsLimitedToItsMaximum) {
+  FollowScene<Title3Layout> scene;
+  scene.SetHandlingFlags(kClass2Bit);
+  FollowFrame frame = ClassifiedFrame(scene);
+  ASSERT_EQ(frame.classInfo.vehicleClass, 2);
+  frame.alphaOffset = -0.1f;
+  frame.pitchUpperLimit = 1.0f;
+  orvane::PitchGoalAndStep<Title3Layout>(frame, {0.0f, 1.0f, 0.0f});
+  EXPECT_EQ(frame.pitchGoal, 0.1f);
+  EXPECT_EQ(Bits(frame.pitchStep), Bits(0.05f));  // 0.95 × 0.1 limited to 0.05
+}
+
+TEST(PitchGoalTest, AViewBeyondVerticalCountsAsVertical) {
+  FollowScene<Title3Layout> scene;
+  FollowFrame frame = ClassifiedFrame(scene);
+  frame.pitchUpperLimit = 10.0f;
+  orvane::PitchGoalAndStep<Title3Layout>(frame, {0.0f, 0.0f, 1.5f});
+  EXPECT_EQ(Bits(frame.pitchGoal), Bits(1.5707964f));
+}
+
+// ---- The phase as a whole ------------------------------------------------------
+
+TYPED_TEST(FollowTrackingTest, TheUpdateWritesTheLaggedViewAtTheTitlesFrontOffset) {
+  FollowScene<TypeParam> scene;
+  scene.hostTarget = {0.0f, 0.0f, 0.0f};
+  scene.state.laggedSource = {0.0f, -3.0f, -4.0f};
+  scene.state.distanceAnchor = {0.0f, -100.0f, 0.0f};
+  orvane::RunFollowUpdate<TypeParam, FakeHost>(scene.mode.data(), scene.hostTarget.data(),
+                                               scene.camera.data(), scene.state, scene.options);
+  const Vec3 front = scene.ModeVec(scene.o.front);
+  EXPECT_FLOAT_EQ(front.y, 0.6f);
+  EXPECT_FLOAT_EQ(front.z, 0.8f);
+}
+
+}  // namespace
