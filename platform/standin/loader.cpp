@@ -76,6 +76,7 @@ win::Module LoadNewLibrary(ModuleTable& table, const std::string& path) {
   record->base = base;
   record->windowsPath = ToWindowsPath(path);
   record->library = library;
+  record->arrival = ++table.arrivals;
   ModuleRecord* loaded = record.get();
   // Listed before DllMain runs, so the library can find itself from inside it.
   table.libraries.push_back(std::move(record));

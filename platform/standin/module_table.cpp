@@ -178,10 +178,13 @@ uint32_t ImageBase(void* library) {
 }
 
 std::vector<const ModuleRecord*> EnumerationOrder(const ModuleTable& table) {
-  std::vector<const ModuleRecord*> order{&table.program};
-  for (const auto& record : table.libraries) order.push_back(record.get());
-  for (const auto& record : table.listed) order.push_back(record.get());
-  return order;
+  std::vector<const ModuleRecord*> joined;
+  for (const auto& record : table.libraries) joined.push_back(record.get());
+  for (const auto& record : table.listed) joined.push_back(record.get());
+  std::sort(joined.begin(), joined.end(),
+            [](const ModuleRecord* a, const ModuleRecord* b) { return a->arrival < b->arrival; });
+  joined.insert(joined.begin(), &table.program);
+  return joined;
 }
 
 }  // namespace detail
@@ -226,6 +229,7 @@ win::Module AddListedModule(const std::string& windowsPath) {
   record->base = detail::ReservePseudoImage();
   record->windowsPath = windowsPath;
   if (record->base == 0) return nullptr;
+  record->arrival = ++table.arrivals;
   table.listed.push_back(std::move(record));
   return detail::HandleOf(*table.listed.back());
 }

@@ -24,6 +24,7 @@ struct ModuleRecord {
   bool pinned = false;               // libraries only: never unloaded by FreeLibrary
   const char* exportName = nullptr;  // system modules: their one export
   void* exportFunction = nullptr;    // system modules: what GetProcAddress gives for it
+  uint64_t arrival = 0;              // libraries and listed modules: when it joined the list
   bool exportEnabled = true;         // system modules: whether the export is offered
 };
 
@@ -38,6 +39,7 @@ struct ModuleTable {
   std::vector<std::unique_ptr<ModuleRecord>> libraries;  // in load order
   std::vector<std::unique_ptr<ModuleRecord>> listed;     // in the order they were added
   std::vector<std::unique_ptr<ModuleRecord>> system;     // kernel32, psapi
+  uint64_t arrivals = 0;                                 // the last arrival number given out
 };
 
 // The one module table of the process, created on first use and never destroyed.
@@ -65,7 +67,8 @@ void* OwnExport(const ModuleRecord& record, const char* symbol);
 // Load base of a dlopen'ed object: its handle as a module.
 uint32_t ImageBase(void* library);
 
-// The modules in enumeration order: the program, the libraries in load order, the listed ones.
+// The modules in enumeration order: the program, then libraries and listed modules in the
+// order they joined, as Windows lists modules in load order.
 std::vector<const ModuleRecord*> EnumerationOrder(const ModuleTable& table);
 
 // The enumeration export of the built-in kernel32 and of psapi.

@@ -258,6 +258,20 @@ TEST_F(GamepadTest, ManyModulesWithoutCandidateLeaveTheLastErrorAlone) {
   EXPECT_EQ(GetLastError(), win::kErrorSuccess);
 }
 
+// A real pad library that comes after more modules than the first buffer holds.
+TEST_F(GamepadTest, BindsAPadLoadedAfterThreeHundredModules) {
+  for (uint32_t i = EnumeratedModuleCount(); i < 300; ++i) {
+    ASSERT_NE(standin::AddListedModule("Z:\\game\\extras\\Extra" + std::to_string(i) + ".dll"),
+              nullptr);
+  }
+  const LoadedModule pad = Load(Variant::ByName);
+  ASSERT_EQ(EnumeratedModuleCount(), 301u);
+
+  EXPECT_TRUE(gamepad_.bind());
+  EXPECT_EQ(*gamepad_.pad, static_cast<IGInputPad*>(pad.api.pad()));
+  EXPECT_EQ(pad.api.getterCalls(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Counts, ManyModules,
                          ::testing::Values(ManyModulesCase{"ExactlyTheFirstBuffer", 256},
                                            ManyModulesCase{"OneMoreThanTheFirstBuffer", 257},
