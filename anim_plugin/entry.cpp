@@ -1,0 +1,59 @@
+// Brenmoth's whole run: at process attach, write the template if the data
+// file is empty, read it, build the replacement table and point the host at it.
+#include "anim_plugin/anim_data.h"
+#include "anim_plugin/data_reader.h"
+#include "anim_plugin/host_patch.h"
+#include "anim_plugin/host_sites.h"
+#include "anim_plugin/replacement_table.h"
+#include "anim_plugin/template_writer.h"
+#include "platform/win_api.h"
+
+PLUGIN_DLLMAIN;
+
+namespace brenmoth {
+
+namespace {
+
+constexpr const char* kDataFileName = "Brenmoth.dat";
+
+// The groups read at start-up. The host keeps pointers into them, so they
+// live, unchanged, until the plug-in is unloaded.
+GroupList groupList;
+
+// The table the host reads from start-up on; never released.
+HostAnimGroupEntry* replacementTable = nullptr;
+
+// The host's own table: the template's source, and the entries for groups
+// the file leaves out.
+const HostAnimGroupEntry* HostAnimGroupTable() {
+  return HostPointer<const HostAnimGroupEntry>(kHostAnimGroupTable);
+}
+
+// Template, read, table, then the eight operands; nothing on a foreign host,
+// whose memory at our addresses may hold anything.
+void StartUp() {
+  if (!IsSupportedHost()) return;
+  WriteTemplate(kDataFileName, HostAnimGroupTable(), kHostAnimGroupCount);
+  ReadDataFile(kDataFileName, groupList);
+  ReplacementTable table =
+      BuildReplacementTable(groupList, HostAnimGroupTable(), kHostAnimGroupCount);
+  replacementTable = table.entries.release();
+  RedirectHostTable(replacementTable);
+}
+
+}  // namespace
+
+}  // namespace brenmoth
+
+PLUGIN_DLLMAIN {
+  static_cast<void>(module);
+  static_cast<void>(reserved);
+  if (reason != win::kDllProcessAttach) return win::kTrue;
+  // Out of memory on a huge file must not escape into the loader. The host is
+  // only written after everything is built, so it then runs as before.
+  try {
+    brenmoth::StartUp();
+  } catch (...) {
+  }
+  return win::kTrue;
+}

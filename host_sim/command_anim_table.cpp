@@ -1,0 +1,67 @@
+// host-sim anim-table: load the anim-group plug-in into title V and print the
+// anim-group table the host now reaches through its code.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "host_sim/anim_groups.h"
+#include "host_sim/commands.h"
+#include "host_sim/host_image.h"
+
+namespace hostsim {
+
+namespace {
+
+// The absolute form of a path, resolved before the current folder changes.
+std::string AbsolutePath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) != nullptr ? resolved : path;
+}
+
+// Builds title V, loads the plug-in from the game folder and prints the table.
+int RunAnimTable(const std::string& gameDir, const std::string& plugin) {
+  const std::string pluginPath = AbsolutePath(plugin);
+  HostImage image(HostKind::TitleV);
+  // The plug-in finds its data file in the current folder, as in the game.
+  if (chdir(gameDir.c_str()) != 0) {
+    std::fprintf(stderr, "cannot enter the game folder %s\n", gameDir.c_str());
+    return 2;
+  }
+  if (LoadPlugin(pluginPath) == nullptr) {
+    std::fprintf(stderr, "the plug-in %s did not load\n", pluginPath.c_str());
+    return 1;
+  }
+  const std::vector<HostGroupView> groups = ReadTableThroughHostCode();
+  std::printf("%s\n", AnimTableJson(groups).c_str());
+  for (uint32_t index = 0; index < groups.size(); ++index) {
+    if (groups[index].disagreement.empty()) continue;
+    std::fprintf(stderr, "group %u: %s\n", index + 1, groups[index].disagreement.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void AddAnimTableCommand(CLI::App& app, int& exitCode) {
+  auto* command = app.add_subcommand(
+      "anim-table",
+      "Load the anim-group plug-in into title V and print, as JSON, the anim-group table the "
+      "host reaches through its code");
+  static std::string gameDir;
+  static std::string plugin = BuiltFileBesideProgram("Brenmoth.asi");
+  command
+      ->add_option("--game-dir", gameDir,
+                   "The game folder: the current folder while the plug-in loads, where it "
+                   "reads (and, when empty or missing, writes) Brenmoth.dat")
+      ->required()
+      ->check(CLI::ExistingDirectory);
+  command->add_option("--plugin", plugin, "The plug-in file to load")->check(CLI::ExistingFile);
+  command->callback([&exitCode] { exitCode = RunAnimTable(gameDir, plugin); });
+}
+
+}  // namespace hostsim

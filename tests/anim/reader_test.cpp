@@ -1,0 +1,301 @@
+// The data-file reader: line normalising, field scanning and group reading,
+// on the edge cases of the file format and the faults it must not have.
+#include <cstring>
+
+#include "tests/anim/anim_test_support.h"
+
+namespace anim_test {
+namespace {
+
+using brenmoth::AnimFields;
+using brenmoth::DataLineReader;
+using brenmoth::HeaderFields;
+using brenmoth::ReadDataLine;
+using brenmoth::ScanAnimLine;
+using brenmoth::ScanHeaderLine;
+
+// Every piece ReadDataLine yields for `bytes`, each with its line number.
+std::vector<std::pair<uint32_t, std::string>> Pieces(const std::string& bytes) {
+  std::vector<std::pair<uint32_t, std::string>> pieces;
+  DataLineReader reader;
+  reader.file = StreamOf(bytes);
+  while (const char* text = ReadDataLine(reader)) pieces.emplace_back(reader.lineNumber, text);
+  std::fclose(reader.file);
+  return pieces;
+}
+
+struct LineCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::pair<uint32_t, std::string>> pieces;
+};
+
+class ReadDataLineCases : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(ReadDataLineCases, YieldsTheNormalisedPieces) {
+  EXPECT_EQ(Pieces(GetParam().bytes), GetParam().pieces);
+}
+
+const std::string k600(600, 'a');
+const std::string k511(511, 'b');
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReadDataLineCases,
+    ::testing::Values(
+        LineCase{"leading blanks and tabs", " \t \t%man ped 1 173\n", {{1, "%man ped 1 173"}}},
+        LineCase{"commas are blanks", "%man,ped,,1,173\n", {{1, "%man ped  1 173"}}},
+        LineCase{"only blanks tabs commas", " ,\t, \n", {{1, ""}}},
+        LineCase{"control bytes",
+                 "a\x01"
+                 "b\x1f"
+                 "c\n",
+                 {{1, "a b c"}}},
+        LineCase{"bytes from 0x80",
+                 "wa\x80lk\xff"
+                 "x\n",
+                 {{1, "wa lk x"}}},
+        LineCase{"leading byte 0xE9 dropped", "\xe9%g\n", {{1, "%g"}}},
+        LineCase{"DEL is kept",
+                 "\x7f"
+                 "a\n",
+                 {{1,
+                   "\x7f"
+                   "a"}}},
+        LineCase{"CR before LF is a blank", "%a b 1 2\r\n", {{1, "%a b 1 2 "}}},
+        LineCase{"last line without newline", "x\ny", {{1, "x"}, {2, "y"}}},
+        LineCase{"empty file", "", {}},
+        LineCase{"600 characters: 511 then 89",
+                 k600 + "\nz\n",
+                 {{1, k600.substr(0, 511)}, {1, k600.substr(511)}, {2, "z"}}},
+        LineCase{"511 characters: the newline comes alone",
+                 k511 + "\nz\n",
+                 {{1, k511}, {1, ""}, {2, "z"}}},
+        LineCase{"NUL ends the text, not the line",
+                 std::string("ab\0cd\nnext\n", 11),
+                 {{1, "ab"}, {2, "next"}}}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+// ---- Field scanning -------------------------------------------------------
+
+struct HeaderCase {
+  std::string text;
+  std::string groupName;
+  std::string blockName;
+  int32_t init;
+  int32_t count;
+  int converted;
+  unsigned cut;
+  bool tooWide;
+};
+
+class ScanHeaderCases : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(ScanHeaderCases, ConvertsLikeTheCScannerWithoutSpilling) {
+  const HeaderCase& c = GetParam();
+  const HeaderFields header = ScanHeaderLine(c.text.c_str());
+  EXPECT_EQ(header.groupName, c.groupName);
+  EXPECT_EQ(header.blockName, c.blockName);
+  EXPECT_EQ(header.initModelIndex, c.init);
+  EXPECT_EQ(header.groupAnimCount, c.count);
+  EXPECT_EQ(header.scan.converted, c.converted);
+  EXPECT_EQ(header.scan.cutFields, c.cut);
+  EXPECT_EQ(header.scan.numberTooWide, c.tooWide);
+}
+
+const std::string k60(60, 'g');
+const std::string k55(55, 'k');
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, ScanHeaderCases,
+    ::testing::Values(
+        HeaderCase{"man ped    1  173", "man", "ped", 1, 173, 4, 0, false},
+        HeaderCase{"   man ped 1 173 and more", "man", "ped", 1, 173, 4, 0, false},
+        HeaderCase{"man ped 1", "man", "ped", 1, 0, 3, 0, false},
+        HeaderCase{"man ped x 173", "man", "ped", 0, 0, 2, 0, false},
+        HeaderCase{"man ped 1 12abc", "man", "ped", 1, 12, 4, 0, false},
+        HeaderCase{"man ped +7 -5", "man", "ped", 7, -5, 4, 0, false},
+        HeaderCase{"man ped - 5", "man", "ped", 0, 0, 2, 0, false},
+        HeaderCase{"a b -2147483648 2147483647", "a", "b", INT32_MIN, INT32_MAX, 4, 0, false},
+        HeaderCase{"a b 1 2147483648", "a", "b", 1, 0, 3, 0, true},
+        HeaderCase{"a b 99999999999999999999 3", "a", "b", 0, 0, 2, 0, true},
+        HeaderCase{k60 + " ped 1 173", k60.substr(0, 49), "ped", 1, 173, 4, 1, false},
+        HeaderCase{"man " + k55 + " 1 173", "man", k55.substr(0, 49), 1, 173, 4, 2, false},
+        HeaderCase{"", "", "", 0, 0, 0, 0, false}));
+
+struct AnimCase {
+  std::string text;
+  std::string name;
+  int32_t id;
+  int32_t flags;
+  int converted;
+  unsigned cut;
+};
+
+class ScanAnimCases : public ::testing::TestWithParam<AnimCase> {};
+
+TEST_P(ScanAnimCases, ConvertsLikeTheCScannerWithoutSpilling) {
+  const AnimCase& c = GetParam();
+  const AnimFields anim = ScanAnimLine(c.text.c_str());
+  EXPECT_EQ(anim.name, c.name);
+  EXPECT_EQ(anim.animId, c.id);
+  EXPECT_EQ(anim.flags, c.flags);
+  EXPECT_EQ(anim.scan.converted, c.converted);
+  EXPECT_EQ(anim.scan.cutFields, c.cut);
+}
+
+const std::string k70(70, 'w');
+
+INSTANTIATE_TEST_SUITE_P(Anims, ScanAnimCases,
+                         ::testing::Values(AnimCase{"walk_civi 173 354", "walk_civi", 173, 354, 3,
+                                                    0},
+                                           AnimCase{"walk 12-3", "walk", 12, -3, 3, 0},
+                                           AnimCase{"walk", "walk", 0, 0, 1, 0},
+                                           AnimCase{"walk abc 5", "walk", 0, 0, 1, 0},
+                                           AnimCase{"walk 5 x", "walk", 5, 0, 2, 0},
+                                           AnimCase{k70 + " 5 6", k70.substr(0, 49), 5, 6, 3, 1},
+                                           AnimCase{"", "", 0, 0, 0, 0}));
+
+// ---- Whole files ----------------------------------------------------------
+
+struct FileCase {
+  const char* what;
+  std::string bytes;
+  std::string groups;  // as Describe writes them
+};
+
+class ReadGroupsCases : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(ReadGroupsCases, ReadsTheGroupsAsTheFormatSays) {
+  EXPECT_EQ(Describe(ReadText(GetParam().bytes)), GetParam().groups);
+}
+
+const std::string k49(49, 'n');
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadGroupsCases,
+    ::testing::Values(
+        FileCase{"header with leading blanks and tabs", " \t %man ped 1 1\nwalk 0 7\n",
+                 "man/ped/1/1[walk:0:7]"},
+        FileCase{"blanks after the percent sign", "%   man ped 1 1\nwalk 0 7\n",
+                 "man/ped/1/1[walk:0:7]"},
+        FileCase{"commas between fields", "%man,ped,1,1\nwalk,0,7\n", "man/ped/1/1[walk:0:7]"},
+        FileCase{"comment inside a list counts, the next line is top level again",
+                 "%g b 0 2\na 0 1\n#c 1 2\n#after 3 3\n", "g/b/0/2[a:0:1,#c:1:2]"},
+        FileCase{"header inside a list counts as an anim line",
+                 "%g b 0 2\na 0 1\n%h b 0 0\n%k b 0 0\n", "g/b/0/2[a:0:1,%h:0:0] | k/b/0/0[]"},
+        FileCase{"empty line inside a list counts", "%g b 0 2\na 0 1\n\nz 1 1\n",
+                 "g/b/0/2[a:0:1,:0:0]"},
+        FileCase{"count 0, the next line is classified", "%g b 0 0\n%h b 0 1\nx 3 4\n",
+                 "g/b/0/0[] | h/b/0/1[x:3:4]"},
+        FileCase{"lines outside groups are ignored",
+                 "junk 1 2\n%g b 0 1\na 0 1\nstray 5 5\n# note\n\n%h b 0 0\n",
+                 "g/b/0/1[a:0:1] | h/b/0/0[]"},
+        FileCase{"a byte from 0x80 splits a name", "%g b 0 1\nwa\xe9lk 5 6\n", "g/b/0/1[wa:0:0]"},
+        FileCase{"a 600-character anim line is two anim lines",
+                 "%g b 0 2\n" + k600 + " 1 2\nlast 3 4\n",
+                 "g/b/0/2[" + k600.substr(0, 49) + ":0:0," + k600.substr(0, 49) + ":1:2]"},
+        FileCase{"flags keep their low 16 bits for the host", "%g b 0 2\na 1 65537\nb 2 -1\n",
+                 "g/b/0/2[a:1:1,b:2:65535]"},
+        FileCase{"a 49-character name is kept whole",
+                 "%" + k49 + " " + k49 + " 1 1\n" + k49 + " 2 3\n",
+                 k49 + "/" + k49 + "/1/1[" + k49 + ":2:3]"}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+// ---- Mended faults ----------------------------------------------------------
+
+INSTANTIATE_TEST_SUITE_P(
+    MendedFaults, ReadGroupsCases,
+    ::testing::Values(
+        FileCase{"long header names are cut without moving the fields after them",
+                 "%" + k60 + " " + k55 + " 3 1\na 0 1\n",
+                 k60.substr(0, 49) + "/" + k55.substr(0, 49) + "/3/1[a:0:1]"},
+        FileCase{"a long anim name is cut without moving id and flags",
+                 "%g b 0 1\n" + k70 + " 17 18\n", "g/b/0/1[" + k70.substr(0, 49) + ":17:18]"},
+        FileCase{"a negative count reads no lines, the next header still starts a group",
+                 "%g b 0 -1\na 0 1\n%h b 0 1\nb 1 1\n", "g/b/0/0[] | h/b/0/1[b:1:1]"},
+        FileCase{"the file ends inside a list: the count is what was read",
+                 "%g b 0 5\na 0 1\nb 1 2\n", "g/b/0/2[a:0:1,b:1:2]"},
+        FileCase{"fields that do not convert are 0, not the previous line's",
+                 "%g b 0 3\na 7 9\nb\nc 4\n", "g/b/0/3[a:7:9,b:0:0,c:4:0]"},
+        FileCase{"a header without fields keeps its place", "%g1 b 0 1\na 0 1\n%\n%g3 b 0 0\n",
+                 "g1/b/0/1[a:0:1] | //0/0[] | g3/b/0/0[]"},
+        FileCase{"a header whose count does not convert reads no lines",
+                 "%g b 1 many\na 0 1\n%h b 0 0\n", "g/b/1/0[] | h/b/0/0[]"}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+TEST(ReadGroups, HoldsAsManyAnimationsAsTheCountSaysBeyond500) {
+  std::string bytes = "%big blk 0 600\n";
+  for (int index = 0; index < 600; ++index) {
+    bytes += "anim" + std::to_string(index) + " " + std::to_string(index) + " 1\n";
+  }
+  const brenmoth::GroupList groups = ReadText(bytes);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].groupAnimCount, 600u);
+  ASSERT_EQ(groups[0].animNameList.size(), 600u);
+  ASSERT_EQ(groups[0].animDescriptors.size(), 600u);
+  EXPECT_EQ(groups[0].animNameList[599], "anim599");
+  EXPECT_EQ(groups[0].animDescriptors[599].animId, 599);
+}
+
+TEST(ReadGroups, StoresTheFlagsNumberAs32Bits) {
+  const brenmoth::GroupList groups = ReadText("%g b 0 3\na 1 354\nb 2 65537\nc 3 -1\n");
+  ASSERT_EQ(groups.size(), 1u);
+  const uint16_t expected[][2] = {{354, 0}, {1, 1}, {0xFFFF, 0xFFFF}};
+  for (std::size_t index = 0; index < 3; ++index) {
+    EXPECT_EQ(groups[0].animDescriptors[index].flags, expected[index][0]) << index;
+    EXPECT_EQ(groups[0].animDescriptors[index].flagsUpperHalf, expected[index][1]) << index;
+  }
+}
+
+TEST(ReadGroups, AHugeCountCostsOnlyTheLinesThatExist) {
+  const brenmoth::GroupList groups = ReadText("%g b 0 2147483647\na 0 1\n");
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].groupAnimCount, 1u);
+  EXPECT_LE(groups[0].animNameList.capacity(), 512u);
+}
+
+TEST(ReadGroups, NotesEachLineWithItsRoleAndLineNumber) {
+  std::vector<brenmoth::LineNote> notes;
+  ReadText("# c\n%g b 0 1\n" + k600 + "\nafter\n", &notes);
+  ASSERT_EQ(notes.size(), 5u);
+  const std::pair<uint32_t, brenmoth::LineRole> expected[] = {{1, brenmoth::LineRole::Ignored},
+                                                              {2, brenmoth::LineRole::Header},
+                                                              {3, brenmoth::LineRole::Anim},
+                                                              {3, brenmoth::LineRole::Ignored},
+                                                              {4, brenmoth::LineRole::Ignored}};
+  for (std::size_t index = 0; index < notes.size(); ++index) {
+    EXPECT_EQ(notes[index].lineNumber, expected[index].first) << index;
+    EXPECT_EQ(notes[index].role, expected[index].second) << index;
+  }
+}
+
+TEST(ReadDataFile, AMissingFileLeavesTheListEmpty) {
+  ScratchFolder folder;
+  brenmoth::GroupList groups;
+  EXPECT_EQ(brenmoth::ReadDataFile(folder.File("none.dat").c_str(), groups),
+            brenmoth::ReadOutcome::CannotOpen);
+  EXPECT_TRUE(groups.empty());
+}
+
+TEST(ReadDataFile, AFolderInPlaceOfTheFileReadsNothing) {
+  ScratchFolder folder;
+  brenmoth::GroupList groups;
+  EXPECT_EQ(brenmoth::ReadDataFile(folder.path().c_str(), groups),
+            brenmoth::ReadOutcome::ReadFailed);
+  EXPECT_TRUE(groups.empty());
+}
+
+}  // namespace
+}  // namespace anim_test
