@@ -4,29 +4,7 @@
 
 namespace orvane {
 
-ProtectionBracket::ProtectionBracket(HostAddress address, uint32_t size)
-    : address_(address), size_(size) {
-  writable_ = VirtualProtect(HostPointer<void>(address_), size_, win::kPageExecuteReadWrite,
-                             &previous_) != win::kFalse;
-}
-
-ProtectionBracket::~ProtectionBracket() {
-  if (!writable_) return;
-  win::Dword ignored = 0;
-  VirtualProtect(HostPointer<void>(address_), size_, previous_, &ignored);
-}
-
-namespace {
-
-// Copies bytes into the host under their own protection bracket.
-bool WriteBracketed(HostAddress address, const void* bytes, uint32_t size) {
-  ProtectionBracket bracket(address, size);
-  if (!bracket.writable()) return false;
-  std::memcpy(HostPointer<void>(address), bytes, size);
-  return true;
-}
-
-}  // namespace
+using hostaccess::WriteBracketed;
 
 bool WriteRoutineJump(HostAddress site, HostAddress target) {
   const RelativeBranch jump{kJumpOpcode, RelativeDisplacement(site + 5, target)};

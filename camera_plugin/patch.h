@@ -24,24 +24,6 @@ inline int32_t RelativeDisplacement(HostAddress end, HostAddress target) {
   return static_cast<int32_t>(target - end);
 }
 
-// Makes a host range writable for the lifetime of the bracket and restores
-// the previous protection afterwards. A failed change leaves it not writable.
-class ProtectionBracket {
- public:
-  ProtectionBracket(HostAddress address, uint32_t size);
-  ~ProtectionBracket();
-  ProtectionBracket(const ProtectionBracket&) = delete;
-  ProtectionBracket& operator=(const ProtectionBracket&) = delete;
-
-  [[nodiscard]] bool writable() const { return writable_; }
-
- private:
-  HostAddress address_;
-  uint32_t size_;
-  win::Dword previous_ = 0;
-  bool writable_;
-};
-
 // Writes a 5-byte jump at `site` to `target`. False when the page could not
 // be made writable (nothing is written then).
 bool WriteRoutineJump(HostAddress site, HostAddress target);
