@@ -1,12 +1,40 @@
 // The simulated host's own functions, entered from the image's entry stubs
 // with the host's call forms, and what they answer and record.
+//
+// The line test, sphere test and water query answer from the world of the
+// running host (`Host().world`, world.h). Besides those:
+//  - `HostSetCameraNearClip` (cdecl: object, float) sets the float at +0x80 of
+//    the object it is given; nothing else changes the render camera.
+//  - `HostMatrixAttach` (thiscall on a 72-byte wrapper: host matrix, flag)
+//    copies the host matrix (rows at 0, 16, 32; position at 48; 64 bytes) into
+//    the wrapper and keeps the matrix address at wrapper + 0x40 and the flag at
+//    + 0x44. `HostMatrixUpdate` (thiscall, no arguments) writes the wrapper's
+//    three rows and position back into that matrix.
+//  - `HostNotifyTurretTurn` (thiscall: key, code, float amount) only records.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host_sim/world.h"
+
 namespace hostsim {
+
+// A value a host function gave back, by how to show it.
+enum class ValueKind {
+  Flag,     // an 8-bit boolean
+  Integer,  // a signed integer
+  Address,  // a host address (0 for null)
+  Floats,   // one or more floats
+};
+
+struct HostValue {
+  std::string name;  // "result", "hitPoint", "hitEntity", "contactPoint", "level", "rows", ...
+  ValueKind kind;
+  std::vector<uint32_t> words;  // Integer: the value as a signed 32-bit word
+};
 
 // One call of a host function, with the object (member calls) and the
 // argument words as they arrived.
@@ -14,6 +42,15 @@ struct HostCall {
   std::string name;
   uint32_t object = 0;
   std::vector<uint32_t> args;
+  // Bit i set: argument word i is a float.
+  uint32_t floatArgs = 0;
+  // The number of argument words the caller pushed (caller_words.h), or -1
+  // when its code could not be read. `args` holds at least the words the
+  // host function takes on the running title, and more when the caller
+  // pushed more.
+  int argWords = -1;
+  // The result (if the function has one), then what it wrote back.
+  std::vector<HostValue> values;
 };
 
 // What the host's functions answer and what they have seen.
@@ -23,6 +60,9 @@ struct HostState {
   int16_t orbitX = 0;
   int16_t orbitY = 0;
   int16_t steer = 0;
+
+  // What the line, sphere and water tests answer from.
+  HostWorld world;
 
   // Calls of the host functions behind the plug-in's thunks, in order.
   std::vector<HostCall> calls;
@@ -37,6 +77,12 @@ struct HostState {
 
 HostState& Host();
 void ResetHostState();
+
+// The words a host matrix and a matrix wrapper hold.
+constexpr uint32_t kHostMatrixSize = 64;
+constexpr uint32_t kMatrixWrapperSize = 72;
+constexpr uint32_t kWrapperMatrix = 0x40;  // the bound matrix's address
+constexpr uint32_t kWrapperFlag = 0x44;
 
 // Values the host's binder targets return, so a test can tell them apart.
 constexpr uint32_t kBinderTargetResult = 0x600DB1D5;

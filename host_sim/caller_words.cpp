@@ -1,0 +1,617 @@
+#include "host_sim/caller_words.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <deque>
+
+namespace hostsim {
+
+namespace {
+
+// ---- Instruction lengths -------------------------------------------------
+
+// The immediate an opcode carries.
+enum class Imm : uint8_t {
+  None,
+  Byte,    // ib
+  Full,    // iz: 4 bytes, 2 with an operand-size prefix
+  Word,    // iw
+  Enter,   // iw, ib
+  Far,     // a far pointer: 6 bytes, 4 with an operand-size prefix
+  Offset,  // a 32-bit address (moffs)
+};
+
+// What follows an opcode byte.
+struct Form {
+  bool valid;
+  bool modrm;
+  Imm imm;
+};
+
+// The opcode maps, one letter per opcode:
+//   .  nothing follows        m  ModRM              x  not an opcode (prefix, escape, unused)
+//   b  imm8                   B  ModRM, imm8        w  imm16
+//   z  imm16/32               Z  ModRM, imm16/32    e  imm16, imm8 (enter)
+//   f  far pointer            o  32-bit address
+constexpr char kOneByteMap[] =
+    "mmmmbz..mmmmbz.x"   // 00
+    "mmmmbz..mmmmbz.."   // 10
+    "mmmmbzx.mmmmbzx."   // 20
+    "mmmmbzx.mmmmbzx."   // 30
+    "................"   // 40 inc, dec
+    "................"   // 50 push, pop
+    "..mmxxxxzZbB...."   // 60
+    "bbbbbbbbbbbbbbbb"   // 70 jcc rel8
+    "BZBBmmmmmmmmmmmm"   // 80
+    "..........f....."   // 90
+    "oooo....bz......"   // A0
+    "bbbbbbbbzzzzzzzz"   // B0 mov reg, imm
+    "BBw.mmBZe.w..b.."   // C0
+    "mmmmbb..mmmmmmmm"   // D0 shifts, x87
+    "bbbbbbbbzzfb...."   // E0
+    "x.xx..mm......mm";  // F0
+constexpr char kTwoByteMap[] =
+    "mmmmx.....x.xm.B"   // 0F 00
+    "mmmmmmmmmmmmmmmm"   // 0F 10
+    "mmmmxxxxmmmmmmmm"   // 0F 20
+    "......x.xxxxxxxx"   // 0F 30 (38 and 3A lead to three-byte maps)
+    "mmmmmmmmmmmmmmmm"   // 0F 40 cmovcc
+    "mmmmmmmmmmmmmmmm"   // 0F 50
+    "mmmmmmmmmmmmmmmm"   // 0F 60
+    "BBBBmmm.mmxxmmmm"   // 0F 70
+    "zzzzzzzzzzzzzzzz"   // 0F 80 jcc rel32
+    "mmmmmmmmmmmmmmmm"   // 0F 90 setcc
+    "...mBmxx...mBmmm"   // 0F A0
+    "mmmmmmmmmmBmmmmm"   // 0F B0
+    "mmBmBBBm........"   // 0F C0
+    "mmmmmmmmmmmmmmmm"   // 0F D0
+    "mmmmmmmmmmmmmmmm"   // 0F E0
+    "mmmmmmmmmmmmmmmm";  // 0F F0
+static_assert(sizeof kOneByteMap == 257 && sizeof kTwoByteMap == 257);
+
+// The form a map letter stands for.
+Form FormOf(char letter) {
+  switch (letter) {
+    case '.':
+      return {true, false, Imm::None};
+    case 'm':
+      return {true, true, Imm::None};
+    case 'b':
+      return {true, false, Imm::Byte};
+    case 'B':
+      return {true, true, Imm::Byte};
+    case 'z':
+      return {true, false, Imm::Full};
+    case 'Z':
+      return {true, true, Imm::Full};
+    case 'w':
+      return {true, false, Imm::Word};
+    case 'e':
+      return {true, false, Imm::Enter};
+    case 'f':
+      return {true, false, Imm::Far};
+    case 'o':
+      return {true, false, Imm::Offset};
+    default:
+      return {false, false, Imm::None};
+  }
+}
+
+// One decoded instruction, with the parts the argument count reads.
+struct Instruction {
+  uint32_t address = 0;
+  int length = 0;
+  bool operand16 = false;  // 66 prefix
+  uint8_t repeat = 0;      // F2 or F3 prefix, 0 for none
+  bool twoByte = false;    // an opcode of the 0F map
+  uint8_t threeByte = 0;   // 0x38 or 0x3A for the 0F 38 / 0F 3A maps, else 0
+  uint8_t opcode = 0;
+  bool hasModrm = false;
+  uint8_t mod = 0, reg = 0, rm = 0;
+  bool espBased = false;  // memory operand [esp + disp], no index
+  int32_t disp = 0;
+  int32_t imm = 0;  // the first immediate, sign-extended
+};
+
+// Reads a little-endian value of `size` bytes, sign-extended.
+int32_t ReadSigned(const uint8_t* at, int size) {
+  if (size == 1) return static_cast<int8_t>(at[0]);
+  if (size == 2) {
+    int16_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+  }
+  int32_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+// Skips the prefixes; false for the address-size prefix, which GCC never emits.
+bool ReadPrefixes(const uint8_t*& at, Instruction& ins) {
+  for (int count = 0; count < 14; ++count, ++at) {
+    switch (*at) {
+      case 0x66:
+        ins.operand16 = true;
+        break;
+      case 0xF2:
+      case 0xF3:
+        ins.repeat = *at;
+        break;
+      case 0x26:
+      case 0x2E:
+      case 0x36:
+      case 0x3E:
+      case 0x64:
+      case 0x65:
+      case 0xF0:
+        break;
+      case 0x67:
+        return false;
+      default:
+        return true;
+    }
+  }
+  return false;
+}
+
+// Reads ModRM, SIB and displacement.
+void ReadModrm(const uint8_t*& at, Instruction& ins) {
+  const uint8_t modrm = *at++;
+  ins.hasModrm = true;
+  ins.mod = modrm >> 6;
+  ins.reg = (modrm >> 3) & 7;
+  ins.rm = modrm & 7;
+  if (ins.mod == 3) return;
+  int dispSize = ins.mod == 1 ? 1 : ins.mod == 2 ? 4 : 0;
+  if (ins.rm == 4) {
+    const uint8_t sib = *at++;
+    const uint8_t base = sib & 7;
+    const uint8_t index = (sib >> 3) & 7;
+    if (ins.mod == 0 && base == 5) dispSize = 4;
+    ins.espBased = base == 4 && index == 4;
+  } else if (ins.mod == 0 && ins.rm == 5) {
+    dispSize = 4;
+  }
+  if (dispSize != 0) ins.disp = ReadSigned(at, dispSize);
+  at += dispSize;
+}
+
+// The size in bytes of an immediate of the given kind.
+int ImmediateSize(Imm imm, bool operand16) {
+  switch (imm) {
+    case Imm::None:
+      return 0;
+    case Imm::Byte:
+      return 1;
+    case Imm::Full:
+      return operand16 ? 2 : 4;
+    case Imm::Word:
+      return 2;
+    case Imm::Enter:
+      return 3;
+    case Imm::Far:
+      return operand16 ? 4 : 6;
+    case Imm::Offset:
+      return 4;
+  }
+  return 0;
+}
+
+// Decodes the instruction at `address`; false for bytes this reader does not know.
+bool Decode(uint32_t address, Instruction& ins) {
+  const uint8_t* const begin = reinterpret_cast<const uint8_t*>(address);
+  const uint8_t* at = begin;
+  ins = Instruction{};
+  ins.address = address;
+  if (!ReadPrefixes(at, ins)) return false;
+  Form form;
+  if (*at == 0x0F) {
+    ++at;
+    ins.twoByte = true;
+    if (*at == 0x38 || *at == 0x3A) {
+      ins.threeByte = *at;
+      form = FormOf(*at == 0x3A ? 'B' : 'm');
+      ++at;
+    } else {
+      form = FormOf(kTwoByteMap[*at]);
+    }
+  } else {
+    form = FormOf(kOneByteMap[*at]);
+  }
+  if (!form.valid) return false;
+  ins.opcode = *at++;
+  if (form.modrm) ReadModrm(at, ins);
+  Imm imm = form.imm;
+  // test Eb/Ev, imm is the only group whose immediate depends on the reg field.
+  if (!ins.twoByte && (ins.opcode == 0xF6 || ins.opcode == 0xF7) && ins.reg < 2) {
+    imm = ins.opcode == 0xF6 ? Imm::Byte : Imm::Full;
+  }
+  const int immSize = ImmediateSize(imm, ins.operand16);
+  if (immSize == 1 || immSize == 2 || immSize == 4) ins.imm = ReadSigned(at, immSize);
+  at += immSize;
+  ins.length = static_cast<int>(at - begin);
+  return true;
+}
+
+// ---- What an instruction does to the stack -------------------------------
+
+enum class Effect {
+  Neutral,   // leaves ESP and the argument words alone
+  Push,      // one word pushed
+  Allocate,  // `bytes` reserved below ESP
+  Store,     // `bytes` written at [esp + offset]
+  Barrier,   // anything else that moves ESP, or a transfer of control
+};
+
+struct StackEffect {
+  Effect effect;
+  int bytes = 0;
+  int offset = 0;
+};
+
+// GCC's pc-loading thunk: mov reg, [esp]; ret.
+bool IsPcThunk(uint32_t target) {
+  const uint8_t* code = reinterpret_cast<const uint8_t*>(target);
+  return code[0] == 0x8B && (code[1] & 0xC7) == 0x04 && code[2] == 0x24 && code[3] == 0xC3;
+}
+
+// Width of the store an instruction makes to its memory operand, or 0.
+int StoreWidth(const Instruction& ins) {
+  const int full = ins.operand16 ? 2 : 4;
+  const uint8_t op = ins.opcode;
+  if (!ins.twoByte) {
+    if (op < 0x40 && (op & 7) < 2 && (op & 0x38) != 0x38) return (op & 1) != 0 ? full : 1;
+    switch (op) {
+      case 0x88:
+        return 1;
+      case 0x89:
+        return full;
+      case 0xC6:
+        return ins.reg == 0 ? 1 : 0;
+      case 0xC7:
+        return ins.reg == 0 ? full : 0;
+      case 0x80:
+      case 0x82:
+        return ins.reg != 7 ? 1 : 0;
+      case 0x81:
+      case 0x83:
+        return ins.reg != 7 ? full : 0;
+      case 0xD9:
+        return ins.reg == 2 || ins.reg == 3 ? 4 : ins.reg == 7 ? 2 : 0;
+      case 0xDB:
+        return ins.reg >= 1 && ins.reg <= 3 ? 4 : ins.reg == 7 ? 10 : 0;
+      case 0xDD:
+        return ins.reg >= 1 && ins.reg <= 3 ? 8 : 0;
+      case 0xDF:
+        return ins.reg == 2 || ins.reg == 3 ? 2 : ins.reg == 7 ? 8 : ins.reg == 6 ? 10 : 0;
+      default:
+        return 0;
+    }
+  }
+  if (ins.threeByte != 0) {  // pextrb/w/d, extractps
+    if (ins.threeByte != 0x3A || op < 0x14 || op > 0x17) return 0;
+    return op == 0x14 ? 1 : op == 0x15 ? 2 : 4;
+  }
+  if (op >= 0x90 && op <= 0x9F) return 1;  // setcc
+  switch (op) {
+    case 0x11:
+      return ins.repeat == 0xF3 ? 4 : ins.repeat == 0xF2 ? 8 : 16;
+    case 0x13:
+    case 0x17:
+      return 8;
+    case 0x29:
+    case 0x2B:
+      return 16;
+    case 0x7E:
+      return ins.repeat == 0xF3 ? 0 : 4;
+    case 0x7F:
+      return ins.operand16 || ins.repeat == 0xF3 ? 16 : 8;
+    case 0xD6:
+      return ins.operand16 ? 8 : 0;
+    case 0xC3:
+      return 4;
+    case 0xE7:
+      return ins.operand16 ? 16 : 8;
+    case 0xAE:
+      return ins.reg == 3 ? 4 : 0;
+    default:
+      return 0;
+  }
+}
+
+// Whether an opcode writes a full general register named by its r/m field.
+bool WritesRmRegister(const Instruction& ins) {
+  const uint8_t op = ins.opcode;
+  if (!ins.twoByte) {
+    if (op < 0x40 && (op & 7) == 1 && op != 0x39) return true;
+    switch (op) {
+      case 0x81:
+      case 0x83:
+        return ins.reg != 7;
+      case 0x87:
+      case 0x89:
+      case 0x8F:
+      case 0xC1:
+      case 0xC7:
+      case 0xD1:
+      case 0xD3:
+        return true;
+      case 0xF7:
+        return ins.reg == 2 || ins.reg == 3;
+      case 0xFF:
+        return ins.reg <= 1;
+      default:
+        return false;
+    }
+  }
+  switch (op) {
+    case 0xA4:
+    case 0xA5:
+    case 0xAB:
+    case 0xAC:
+    case 0xAD:
+    case 0xB1:
+    case 0xB3:
+    case 0xBB:
+    case 0xC1:
+      return true;
+    case 0xBA:
+      return ins.reg >= 5;
+    case 0x7E:
+      return ins.repeat != 0xF3;
+    default:
+      return false;
+  }
+}
+
+// Whether an opcode writes a full general register named by its reg field.
+bool WritesRegRegister(const Instruction& ins) {
+  const uint8_t op = ins.opcode;
+  if (!ins.twoByte) {
+    if (op < 0x40 && (op & 7) == 3 && op != 0x3B) return true;
+    return op == 0x69 || op == 0x6B || op == 0x87 || op == 0x8B;
+  }
+  if (op >= 0x40 && op <= 0x4F) return true;  // cmovcc
+  switch (op) {
+    case 0xAF:
+    case 0xB6:
+    case 0xB7:
+    case 0xB8:
+    case 0xBC:
+    case 0xBD:
+    case 0xBE:
+    case 0xBF:
+    case 0x50:
+    case 0xD7:
+    case 0xC5:
+      return true;
+    case 0x2C:
+    case 0x2D:
+      return ins.repeat != 0;
+    default:
+      return false;
+  }
+}
+
+// Whether an instruction moves ESP in a way the count does not follow.
+bool WritesEsp(const Instruction& ins) {
+  if (ins.threeByte != 0) return false;
+  if (!ins.twoByte) {
+    switch (ins.opcode) {
+      case 0x44:
+      case 0x4C:
+      case 0x5C:
+      case 0x94:
+      case 0xBC:
+      case 0xC8:
+      case 0xC9:
+        return true;
+      default:
+        break;
+    }
+  }
+  if (!ins.hasModrm) return false;
+  return (ins.mod == 3 && ins.rm == 4 && WritesRmRegister(ins)) ||
+         (ins.reg == 4 && WritesRegRegister(ins));
+}
+
+// Whether an instruction transfers control, pops or pushes other than a plain word.
+bool IsControlOrStackOp(const Instruction& ins) {
+  const uint8_t op = ins.opcode;
+  if (ins.threeByte != 0) return false;
+  if (ins.twoByte) {
+    return (op >= 0x80 && op <= 0x8F) || op == 0xA0 || op == 0xA1 || op == 0xA8 || op == 0xA9 ||
+           op == 0x05 || op == 0x0B || op == 0x34 || op == 0x35;
+  }
+  if ((op >= 0x58 && op <= 0x5F) || (op >= 0x70 && op <= 0x7F) || (op >= 0xE0 && op <= 0xE3)) {
+    return true;
+  }
+  switch (op) {
+    case 0x06:
+    case 0x07:
+    case 0x0E:
+    case 0x16:
+    case 0x17:
+    case 0x1E:
+    case 0x1F:
+    case 0x60:
+    case 0x61:
+    case 0x8F:
+    case 0x9A:
+    case 0x9C:
+    case 0x9D:
+    case 0xC2:
+    case 0xC3:
+    case 0xCA:
+    case 0xCB:
+    case 0xCC:
+    case 0xCD:
+    case 0xCE:
+    case 0xCF:
+    case 0xE9:
+    case 0xEA:
+    case 0xEB:
+    case 0xF4:
+      return true;
+    case 0xFF:
+      return ins.reg >= 2 && ins.reg <= 5;
+    default:
+      return false;
+  }
+}
+
+// A push of one word: push reg, push imm, push r/m.
+bool IsPush(const Instruction& ins) {
+  if (ins.twoByte) return false;
+  const uint8_t op = ins.opcode;
+  return (op >= 0x50 && op <= 0x57) || op == 0x68 || op == 0x6A || (op == 0xFF && ins.reg == 6);
+}
+
+// A call instruction of any form.
+bool IsCall(const Instruction& ins) {
+  return !ins.twoByte && (ins.opcode == 0xE8 || ins.opcode == 0x9A ||
+                          (ins.opcode == 0xFF && (ins.reg == 2 || ins.reg == 3)));
+}
+
+// `sub esp, imm` or `lea esp, [esp - n]`: the bytes reserved, or -1.
+int AllocatedBytes(const Instruction& ins) {
+  if (ins.twoByte || !ins.hasModrm || ins.operand16) return -1;
+  const bool subEsp =
+      (ins.opcode == 0x81 || ins.opcode == 0x83) && ins.mod == 3 && ins.reg == 5 && ins.rm == 4;
+  if (subEsp) return ins.imm >= 0 ? ins.imm : -1;
+  const bool leaEsp = ins.opcode == 0x8D && ins.reg == 4 && ins.mod != 3 && ins.espBased;
+  if (leaEsp) return ins.disp <= 0 ? -ins.disp : -1;
+  return -1;
+}
+
+// What an instruction does to ESP and the words above it.
+StackEffect EffectOf(const Instruction& ins) {
+  if (!ins.twoByte && ins.opcode == 0xE8 && IsPcThunk(ins.address + ins.length + ins.imm)) {
+    return {Effect::Neutral};
+  }
+  if (IsPush(ins)) return ins.operand16 ? StackEffect{Effect::Barrier} : StackEffect{Effect::Push};
+  const int allocated = AllocatedBytes(ins);
+  if (allocated >= 0) return {Effect::Allocate, allocated};
+  if (IsCall(ins) || IsControlOrStackOp(ins) || WritesEsp(ins)) return {Effect::Barrier};
+  if (!ins.twoByte && ins.opcode == 0x8D && ins.reg == 4) return {Effect::Barrier};
+  if (ins.hasModrm && ins.mod != 3 && ins.espBased) {
+    const int width = StoreWidth(ins);
+    if (width > 0) return {Effect::Store, width, ins.disp};
+  }
+  return {Effect::Neutral};
+}
+
+// ---- Counting -------------------------------------------------------------
+
+constexpr int kMaxWords = 32;
+constexpr std::size_t kInstructionsKept = 160;
+
+// Which words above ESP at the call the instructions before it reserved and wrote.
+struct ArgumentArea {
+  std::array<bool, kMaxWords> reserved{};  // by a push or an argument `sub esp`
+  std::array<bool, kMaxWords> written{};
+  int above = 0;  // bytes between ESP before the instruction read last and ESP at the call
+};
+
+// Marks the words the bytes [from, from + bytes) above the call's ESP fall in.
+void MarkWritten(ArgumentArea& area, int from, int bytes) {
+  for (int byte = std::max(from, 0); byte < from + bytes && byte < 4 * kMaxWords; ++byte) {
+    area.written[byte / 4] = true;
+  }
+}
+
+// Takes in a reserved block [above, above + bytes); false when it is the frame's own.
+bool Reserve(ArgumentArea& area, int bytes) {
+  const int first = area.above / 4;
+  const int end = std::min((area.above + bytes) / 4, kMaxWords);
+  bool allWritten = true;
+  for (int word = first; word < end; ++word) allWritten = allWritten && area.written[word];
+  if (bytes > 12 && !allWritten) return false;  // more than alignment padding: locals
+  for (int word = first; word < end; ++word) area.reserved[word] = true;
+  area.above += bytes;
+  return true;
+}
+
+// Reads the instructions before the call backwards; `code` ends with the call.
+int CountBeforeCall(const std::deque<Instruction>& code) {
+  ArgumentArea area;
+  for (std::size_t i = code.size() - 1; i-- > 0;) {
+    const StackEffect effect = EffectOf(code[i]);
+    if (effect.effect == Effect::Barrier || area.above >= 4 * kMaxWords) break;
+    if (effect.effect == Effect::Store) MarkWritten(area, area.above + effect.offset, effect.bytes);
+    if (effect.effect == Effect::Push) {
+      MarkWritten(area, area.above, 4);
+      if (!Reserve(area, 4)) break;
+    }
+    if (effect.effect == Effect::Allocate) {
+      if (effect.bytes % 4 != 0) return -1;
+      if (!Reserve(area, effect.bytes)) break;
+    }
+  }
+  int count = 0;
+  while (count < kMaxWords && area.reserved[count] && area.written[count]) ++count;
+  return count;
+}
+
+struct UnwindBases {
+  void* textBase;
+  void* dataBase;
+  void* function;
+};
+
+}  // namespace
+
+}  // namespace hostsim
+
+// libgcc's lookup of the unwind entry that covers an address.
+extern "C" const void* _Unwind_Find_FDE(void* pc, hostsim::UnwindBases* bases);
+
+namespace hostsim {
+
+namespace {
+
+// Decodes from the start of the function holding the call up to the return
+// address, keeping the last instructions; false when that fails.
+bool DecodeCallingCode(uint32_t returnAddress, std::deque<Instruction>& code) {
+  UnwindBases bases{};
+  if (_Unwind_Find_FDE(reinterpret_cast<void*>(returnAddress - 1), &bases) == nullptr) return false;
+  uint32_t at = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(bases.function));
+  while (at < returnAddress) {
+    Instruction ins;
+    if (!Decode(at, ins)) return false;
+    code.push_back(ins);
+    if (code.size() > kInstructionsKept) code.pop_front();
+    at += ins.length;
+  }
+  return at == returnAddress && !code.empty() && IsCall(code.back());
+}
+
+// The words a caller routine without unwind tables removes after the call.
+int CleanedUpWords(uint32_t returnAddress) {
+  const uint8_t* at = reinterpret_cast<const uint8_t*>(returnAddress);
+  if (at[0] == 0xE9) at += 5 + ReadSigned(at + 1, 4);
+  if (at[0] == 0xEB) at += 2 + ReadSigned(at + 1, 1);
+  if (at[0] == 0x83 && at[1] == 0xC4) return static_cast<uint8_t>(at[2]) / 4;
+  if (at[0] == 0x81 && at[1] == 0xC4) return ReadSigned(at + 2, 4) / 4;
+  return 0;
+}
+
+}  // namespace
+
+int CallerArgumentWords(uint32_t returnAddress, bool callerCleansUp) {
+  UnwindBases bases{};
+  if (_Unwind_Find_FDE(reinterpret_cast<void*>(returnAddress - 1), &bases) == nullptr) {
+    return callerCleansUp ? CleanedUpWords(returnAddress) : -1;
+  }
+  std::deque<Instruction> code;
+  if (!DecodeCallingCode(returnAddress, code)) return -1;
+  return CountBeforeCall(code);
+}
+
+int InstructionLength(const uint8_t* code) {
+  Instruction ins;
+  return Decode(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(code)), ins) ? ins.length : 0;
+}
+
+}  // namespace hostsim
