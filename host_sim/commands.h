@@ -10,5 +10,8 @@ namespace hostsim {
 // Every command sets `exitCode` when it runs.
 void AddPatchesCommand(CLI::App& app, int& exitCode);
 void AddAnimTableCommand(CLI::App& app, int& exitCode);
+void AddMenuCommand(CLI::App& app, int& exitCode);
+void AddDriveCommand(CLI::App& app, int& exitCode);
+void AddFramesCommand(CLI::App& app, int& exitCode);
 
 }  // namespace hostsim

@@ -9,6 +9,9 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   hostsim::AddPatchesCommand(app, exitCode);
   hostsim::AddAnimTableCommand(app, exitCode);
+  hostsim::AddMenuCommand(app, exitCode);
+  hostsim::AddDriveCommand(app, exitCode);
+  hostsim::AddFramesCommand(app, exitCode);
   CLI11_PARSE(app, argc, argv);
   return exitCode;
 }

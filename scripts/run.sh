@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs the main job in the simulated host.
+# Builds everything, drives the showcase scenario in the simulated host and
+# packs the release zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -9,12 +10,10 @@ cmake --build --preset linux-i386
 cmake --preset windows >/dev/null
 cmake --build --preset windows
 
-sim=build/linux-i386/bin/host-sim
-for host in title3 titleV; do
-  echo "== Orvane in simulated $host"
-  qemu-i386 "$sim" patches --host "$host"
-done
-echo "== Orvane in an unknown game"
-qemu-i386 "$sim" patches --host unknown
+mkdir -p out
 echo
-echo "Shipped plug-ins: $(ls build/windows/bin/*.asi | tr '\n' ' ')"
+echo "== The follow camera in a city block (simulated title V, scenarios/city-block.scn)"
+qemu-i386 build/linux-i386/bin/host-sim drive --scenario scenarios/city-block.scn \
+  --trace out/city-block.csv --plot out/city-block.svg
+echo
+scripts/package.sh

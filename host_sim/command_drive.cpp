@@ -1,0 +1,97 @@
+// host-sim drive: run a scenario with the camera plug-in and report what the
+// follow camera did, as a summary, a CSV trace and an SVG plot.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "host_sim/commands.h"
+#include "host_sim/drive/drive.h"
+#include "host_sim/drive/plot.h"
+#include "host_sim/drive/trace.h"
+
+namespace hostsim {
+
+namespace {
+
+// Runs at least this many frames before it reports progress on stderr.
+constexpr int kProgressFrom = 1000;
+
+// Prints "drive: frame N of M" on stderr about every tenth of a long run.
+std::function<void(int)> ProgressReporter(int frames) {
+  if (frames < kProgressFrom) return {};
+  const int every = frames / 10;
+  return [frames, every](int done) {
+    if (done % every == 0 || done == frames) {
+      std::fprintf(stderr, "drive: frame %d of %d\n", done, frames);
+    }
+  };
+}
+
+// Opens an output file or fails with its name.
+std::ofstream OpenOutput(const std::string& path) {
+  std::ofstream file(path);
+  if (!file) throw std::runtime_error("cannot write " + path);
+  return file;
+}
+
+// The summary lines: host, hooks, frames, closest wall, field-of-view range.
+void PrintSummary(const std::string& path, const drive::Scenario& scenario,
+                  const drive::DriveSummary& summary) {
+  std::printf("scenario: %s\n", path.c_str());
+  std::printf("host: %s, %d hook sites installed\n", HostKindName(scenario.host),
+              summary.hooksInstalled);
+  std::printf("frames: %d\n", summary.frames);
+  if (summary.closestWall) {
+    std::printf("closest camera-to-wall distance: %.2f (frame %d)\n", *summary.closestWall,
+                summary.closestWallFrame);
+  } else {
+    std::printf("closest camera-to-wall distance: no walls\n");
+  }
+  std::printf("field of view: %.2f .. %.2f degrees\n", summary.fieldOfViewLow,
+              summary.fieldOfViewHigh);
+}
+
+// Runs a scenario file and writes the trace and plot asked for.
+int RunDrive(const std::string& path, const std::string& tracePath, const std::string& plotPath) {
+  const drive::Scenario scenario = drive::LoadScenario(path);
+  drive::DriveSession session(scenario, drive::FilesBesideProgram());
+  const std::vector<drive::TraceRow> rows = session.RunAll(ProgressReporter(scenario.frames));
+  PrintSummary(path, scenario, drive::Summarise(rows, session.hooksInstalled()));
+  if (!tracePath.empty()) {
+    std::ofstream file = OpenOutput(tracePath);
+    drive::WriteTraceCsv(file, rows);
+    std::printf("trace: %s\n", tracePath.c_str());
+  }
+  if (!plotPath.empty()) {
+    std::ofstream file = OpenOutput(plotPath);
+    drive::WritePlotSvg(file, path + " on " + HostKindName(scenario.host), scenario.world, rows);
+    std::printf("plot: %s\n", plotPath.c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+
+void AddDriveCommand(CLI::App& app, int& exitCode) {
+  auto* command = app.add_subcommand(
+      "drive", "Run a scenario with the camera plug-in and record what the follow camera does");
+  static std::string scenario;
+  static std::string trace;
+  static std::string plot;
+  command->add_option("--scenario", scenario, "The scenario file (see docs/scenarios.md)")
+      ->required()
+      ->check(CLI::ExistingFile);
+  command->add_option("--trace", trace, "Write one CSV row per frame to this file");
+  command->add_option("--plot", plot, "Draw the drive into this SVG file");
+  command->callback([&exitCode] {
+    try {
+      exitCode = RunDrive(scenario, trace, plot);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "host-sim drive: %s\n", error.what());
+      exitCode = 1;
+    }
+  });
+}
+
+}  // namespace hostsim

@@ -1,0 +1,438 @@
+// check-game on program files the tests make: small PE files whose sections
+// put the game's code bytes at the file offsets a real program would map them
+// from, one per title and build, and game folders around them.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/brenmoth-check/check.h"
+#include "tools/check-game/game_check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kImageBase = 0x400000;
+constexpr uint32_t kFirstRaw = 0x400;
+
+// A section of a made program: its place in memory and the size of its file data.
+struct MadeSection {
+  const char* name;
+  uint32_t virtualAddress;  // relative to the image base
+  uint32_t virtualSize;
+  uint32_t rawSize;
+};
+
+// A minimal 32-bit PE program: DOS header, PE header, section table, section data.
+class MadeProgram {
+ public:
+  explicit MadeProgram(std::vector<MadeSection> sections) : sections_(std::move(sections)) {
+    uint32_t raw = kFirstRaw;
+    for (const MadeSection& section : sections_) {
+      rawOffsets_.push_back(raw);
+      raw += section.rawSize;
+    }
+    bytes_.assign(raw, 0);
+    WriteHeaders();
+  }
+
+  // Puts bytes where the file holds the given host address, computed here
+  // from the section table as a loader would map it.
+  void Put(uint32_t address, const std::array<uint8_t, 4>& bytes) {
+    const uint32_t relative = address - kImageBase;
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+      const MadeSection& section = sections_[i];
+      if (relative >= section.virtualAddress &&
+          relative + 4 <= section.virtualAddress + section.rawSize) {
+        PutRaw(rawOffsets_[i] + (relative - section.virtualAddress), bytes);
+        return;
+      }
+    }
+    FAIL() << "no section holds 0x" << std::hex << address;
+  }
+  void PutRaw(uint32_t offset, const std::array<uint8_t, 4>& bytes) {
+    std::memcpy(bytes_.data() + offset, bytes.data(), bytes.size());
+  }
+  uint32_t RawOffsetOf(std::size_t section) const { return rawOffsets_[section]; }
+
+  void Write(const fs::path& path) const {
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes_.data()),
+               static_cast<std::streamsize>(bytes_.size()));
+  }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  template <class T>
+  void Set(uint32_t offset, T value) {
+    std::memcpy(bytes_.data() + offset, &value, sizeof value);
+  }
+
+  void WriteHeaders() {
+    bytes_[0] = 'M', bytes_[1] = 'Z';
+    constexpr uint32_t pe = 0x40, optional = pe + 24, table = optional + 0xE0;
+    Set<uint32_t>(0x3C, pe);
+    Set<uint32_t>(pe, 0x00004550);
+    Set<uint16_t>(pe + 4, 0x14C);
+    Set<uint16_t>(pe + 6, static_cast<uint16_t>(sections_.size()));
+    Set<uint16_t>(pe + 20, 0xE0);
+    Set<uint16_t>(pe + 22, 0x0102);
+    Set<uint16_t>(optional, 0x10B);
+    Set<uint32_t>(optional + 28, kImageBase);
+    Set<uint32_t>(optional + 32, 0x1000);
+    Set<uint32_t>(optional + 36, 0x200);
+    Set<uint32_t>(optional + 60, kFirstRaw);
+    Set<uint32_t>(optional + 92, 16);
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+      const uint32_t at = table + static_cast<uint32_t>(i) * 40;
+      std::strncpy(reinterpret_cast<char*>(bytes_.data() + at), sections_[i].name, 8);
+      Set<uint32_t>(at + 8, sections_[i].virtualSize);
+      Set<uint32_t>(at + 12, sections_[i].virtualAddress);
+      Set<uint32_t>(at + 16, sections_[i].rawSize);
+      Set<uint32_t>(at + 20, rawOffsets_[i]);
+    }
+  }
+
+  std::vector<MadeSection> sections_;
+  std::vector<uint32_t> rawOffsets_;
+  std::vector<uint8_t> bytes_;
+};
+
+// Three sections around the addresses the plug-ins read, far smaller than
+// the game's, so file offsets differ from the addresses' own offsets.
+std::vector<MadeSection> GameSections(uint32_t dataRaw = 0x1000) {
+  return {{".text", 0x1C1000, 0x6000, 0x6000},
+          {".text2", 0x266000, 0x2000, 0x2000},
+          {".data", 0x28C000, 0x2000, dataRaw}};
+}
+
+constexpr std::array<uint8_t, 4> kProbe = {0xEC, 0x48, 0x55, 0xB8};
+constexpr std::array<uint8_t, 4> kTitle3Entry = {0x55, 0x89, 0xE5, 0x53};
+constexpr std::array<uint8_t, 4> kMarker = {'l', 'c', 's', '.'};
+
+struct Placed {
+  uint32_t address;
+  std::array<uint8_t, 4> bytes;
+};
+
+// A program holding the given code bytes.
+MadeProgram ProgramWith(const std::vector<Placed>& placed) {
+  MadeProgram program(GameSections());
+  for (const Placed& p : placed) program.Put(p.address, p.bytes);
+  return program;
+}
+
+checkgame::BuildReport Recognise(const MadeProgram& program) {
+  std::string error;
+  const std::optional<checkgame::PeImage> image = checkgame::ParsePeImage(program.bytes(), error);
+  EXPECT_TRUE(image) << error;
+  return image ? checkgame::RecogniseBuild(*image) : checkgame::BuildReport{};
+}
+
+const std::vector<Placed> kTitle3 = {{0x5C1E70, kTitle3Entry}, {0x5C1E75, kProbe}};
+const std::vector<Placed> kTitleV = {{0x667BF5, kProbe}};
+const std::vector<Placed> kTitleVLcs = {{0x667BF5, kProbe}, {0x68CFCC, kMarker}};
+
+// ---- Builds --------------------------------------------------------------------
+
+struct BuildCase {
+  const char* name;
+  std::vector<Placed> placed;
+  int release;
+  bool orvane;
+  bool brenmoth;
+  bool marker;
+  const char* description;
+};
+
+// Shows the case by its name in test listings.
+void PrintTo(const BuildCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class BuildCases : public ::testing::TestWithParam<BuildCase> {};
+
+TEST_P(BuildCases, RecognisesTheBuildAndWhatInstalls) {
+  const BuildCase& c = GetParam();
+  const checkgame::BuildReport report = Recognise(ProgramWith(c.placed));
+  EXPECT_EQ(report.release, c.release);
+  EXPECT_EQ(report.orvaneInstalls, c.orvane);
+  EXPECT_EQ(report.brenmothInstalls, c.brenmoth);
+  EXPECT_EQ(report.lcsMarker, c.marker);
+  EXPECT_EQ(checkgame::DescribeBuild(report), c.description);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Builds, BuildCases,
+    ::testing::Values(
+        BuildCase{"title3", kTitle3, 1, true, false, false, "title 3, the supported build"},
+        BuildCase{"titleV", kTitleV, 4, true, true, false,
+                  "title V, the supported build, without the \"lcs.\" marker"},
+        BuildCase{"titleV_lcs", kTitleVLcs, 4, true, true, true,
+                  "title V, the supported build, with the \"lcs.\" marker"},
+        BuildCase{"release2",
+                  {{0x5C2135, kProbe}},
+                  2,
+                  false,
+                  false,
+                  false,
+                  "title 3, release 2 (recognised, not supported)"},
+        BuildCase{"release3",
+                  {{0x5C6FD5, kProbe}},
+                  3,
+                  false,
+                  false,
+                  false,
+                  "title 3, release 3 (recognised, not supported)"},
+        BuildCase{"release5",
+                  {{0x667C45, kProbe}},
+                  5,
+                  false,
+                  false,
+                  false,
+                  "title V, release 5 (recognised, not supported)"},
+        BuildCase{"release6",
+                  {{0x666BA5, kProbe}},
+                  6,
+                  false,
+                  false,
+                  false,
+                  "title V, release 6 (recognised, not supported)"},
+        BuildCase{"unknown", {}, 0, false, false, false, "unknown build (not supported)"},
+        // Orvane's entry test and its release probe must agree.
+        BuildCase{"title3_entry_without_its_probe",
+                  {{0x5C1E70, kTitle3Entry}},
+                  0,
+                  false,
+                  false,
+                  false,
+                  "a build whose code bytes disagree with each other (not supported)"},
+        // The first release probe that matches wins, as in the plug-in.
+        BuildCase{"title3_with_a_later_release_probe",
+                  {{0x5C1E70, kTitle3Entry}, {0x5C1E75, kProbe}, {0x666BA5, kProbe}},
+                  1,
+                  true,
+                  false,
+                  false,
+                  "title 3, the supported build"},
+        // Title V's entry bytes with an earlier probe: Orvane refuses, Brenmoth does not look.
+        BuildCase{"titleV_entry_after_a_title3_probe",
+                  {{0x5C2135, kProbe}, {0x667BF5, kProbe}},
+                  2,
+                  false,
+                  true,
+                  false,
+                  "title 3, release 2 (recognised, not supported)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PeMapping, FindsAnAddressAtItsSectionsFileOffset) {
+  const MadeProgram program = ProgramWith(kTitleV);
+  std::string error;
+  const std::optional<checkgame::PeImage> image = checkgame::ParsePeImage(program.bytes(), error);
+  ASSERT_TRUE(image) << error;
+  const std::optional<checkgame::FilePlace> place = checkgame::FilePlaceOf(*image, 0x667BF5, 4);
+  ASSERT_TRUE(place);
+  EXPECT_EQ(place->section->name, ".text2");
+  EXPECT_EQ(place->offset, program.RawOffsetOf(1) + (0x667BF5 - kImageBase - 0x266000));
+  EXPECT_FALSE(checkgame::FilePlaceOf(*image, 0x500000, 4)) << "outside every section";
+  EXPECT_FALSE(checkgame::FilePlaceOf(*image, 0x3FF000, 4)) << "below the image base";
+}
+
+TEST(PeMapping, BytesPastASectionsFileDataAreNotRead) {
+  // .data holds 0x800 bytes in the file; the marker's address lies in its
+  // zero-filled rest. The file bytes that follow belong to no section.
+  MadeProgram program(GameSections(0x800));
+  program.Put(0x667BF5, kProbe);
+  const uint32_t naive = program.RawOffsetOf(2) + (0x68CFCC - kImageBase - 0x28C000);
+  std::vector<uint8_t> bytes = program.bytes();
+  bytes.resize(naive + 4, 0);
+  std::memcpy(bytes.data() + naive, kMarker.data(), 4);
+  std::string error;
+  const std::optional<checkgame::PeImage> image = checkgame::ParsePeImage(bytes, error);
+  ASSERT_TRUE(image) << error;
+  EXPECT_FALSE(checkgame::RecogniseBuild(*image).lcsMarker);
+}
+
+struct BadFileCase {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  const char* error;
+};
+
+// Shows the case by its name in test listings.
+void PrintTo(const BadFileCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class BadFiles : public ::testing::TestWithParam<BadFileCase> {};
+
+TEST_P(BadFiles, AreRefusedWithAReason) {
+  std::string error;
+  EXPECT_FALSE(checkgame::ParsePeImage(GetParam().bytes, error));
+  EXPECT_EQ(error, GetParam().error);
+}
+
+std::vector<uint8_t> WithMachine(uint16_t machine) {
+  std::vector<uint8_t> bytes = ProgramWith(kTitle3).bytes();
+  std::memcpy(bytes.data() + 0x44, &machine, sizeof machine);
+  return bytes;
+}
+
+// A DOS header whose PE header offset leads nowhere.
+std::vector<uint8_t> DosHeaderOnly() {
+  std::vector<uint8_t> bytes(0x40, 0);
+  bytes[0] = 'M', bytes[1] = 'Z';
+  return bytes;
+}
+
+// A program cut short after `size` bytes.
+std::vector<uint8_t> CutAfter(std::size_t size) {
+  std::vector<uint8_t> bytes = ProgramWith(kTitle3).bytes();
+  bytes.resize(size);
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadFiles,
+    ::testing::Values(
+        BadFileCase{"text", {'h', 'e', 'l', 'l', 'o'}, "not a Windows program (no MZ header)"},
+        BadFileCase{"dos_only", DosHeaderOnly(), "not a Windows program (no PE header)"},
+        BadFileCase{"x64", WithMachine(0x8664), "not a 32-bit x86 Windows program"},
+        // The section table starts at 0x138; its first entry ends at 0x160.
+        BadFileCase{"cut_table", CutAfter(0x150),
+                    "the section table runs past the end of the file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Game folders --------------------------------------------------------------
+
+class GameFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/check-game-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  void WriteText(const fs::path& relative, const std::string& text) {
+    fs::create_directories((folder_ / relative).parent_path());
+    std::ofstream(folder_ / relative) << text;
+  }
+
+  int Check(std::string& out, bool details = false) {
+    return checkgame::CheckGameFolder({folder_, std::nullopt, details}, out);
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(GameFolder, FindsTheGameAmongOtherPrograms) {
+  ProgramWith(kTitle3).Write(folder_ / "check-game.exe");  // our own tool is never the game
+  MadeProgram unrelated(GameSections(0x2000));
+  unrelated.Write(folder_ / "Setup.EXE");  // larger, but no known build
+  ProgramWith(kTitleV).Write(folder_ / "game.exe");
+  WriteText("readme.txt", "not a program");
+  std::vector<fs::path> candidates;
+  const std::optional<fs::path> found = checkgame::FindGameExecutable(folder_, candidates);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->filename(), "game.exe");
+  EXPECT_EQ(candidates.size(), 2u);
+}
+
+TEST_F(GameFolder, WithoutAKnownBuildTakesTheLargestProgram) {
+  ProgramWith({}).Write(folder_ / "a.exe");
+  MadeProgram larger(GameSections(0x2000));
+  larger.Write(folder_ / "b.exe");
+  std::vector<fs::path> candidates;
+  const std::optional<fs::path> found = checkgame::FindGameExecutable(folder_, candidates);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->filename(), "b.exe");
+}
+
+TEST_F(GameFolder, AFolderWithoutProgramsHasNoGame) {
+  WriteText("Brenmoth.dat", "%man ped 1 0\n");
+  std::string out;
+  EXPECT_EQ(Check(out), checkgame::kNoGame);
+  EXPECT_NE(out.find("no game program"), std::string::npos) << out;
+}
+
+TEST_F(GameFolder, AnUnsupportedBuildInstallsNothing) {
+  ProgramWith({{0x667C45, kProbe}}).Write(folder_ / "game.exe");
+  std::string out;
+  EXPECT_EQ(Check(out), checkgame::kProblem);
+  EXPECT_NE(out.find("Orvane.asi: does not install"), std::string::npos) << out;
+  EXPECT_NE(out.find("Brenmoth.asi: does not install"), std::string::npos) << out;
+}
+
+TEST_F(GameFolder, DetailsNameEachAddressFileOffsetAndBytes) {
+  ProgramWith(kTitleVLcs).Write(folder_ / "game.exe");
+  std::string out;
+  EXPECT_EQ(Check(out, true), checkgame::kReady);
+  char expected[160];
+  const uint32_t offset = kFirstRaw + 0x6000 + 0x2000 + (0x68CFCC - kImageBase - 0x28C000);
+  std::snprintf(expected, sizeof expected,
+                "0x68CFCC title V \"lcs.\" marker: file 0x%08X (.data) holds 6C 63 73 2E, matches",
+                offset);
+  EXPECT_NE(out.find(expected), std::string::npos) << out;
+}
+
+struct DataFileCase {
+  const char* name;
+  const char* where;  // relative to the game folder
+  const char* text;
+};
+
+// Shows the case by its name in test listings.
+void PrintTo(const DataFileCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class DataFiles : public GameFolder, public ::testing::WithParamInterface<DataFileCase> {};
+
+// The report carries brenmoth-check's own verdict on the file, wherever the
+// loader would have the plug-in write it.
+TEST_P(DataFiles, AreCheckedWithBrenmothCheck) {
+  ProgramWith(kTitleV).Write(folder_ / "game.exe");
+  WriteText(GetParam().where, GetParam().text);
+  const std::string path = (folder_ / GetParam().where).string();
+  const brenmoth::check::CheckReport own = brenmoth::check::CheckDataFile(path);
+  std::string out;
+  const int status = Check(out);
+  EXPECT_NE(out.find(brenmoth::check::FormatSummary(path, own)), std::string::npos) << out;
+  for (const brenmoth::check::Finding& finding : own.findings) {
+    EXPECT_NE(out.find(brenmoth::check::FormatFinding(path, finding)), std::string::npos) << out;
+  }
+  EXPECT_EQ(status,
+            brenmoth::check::ExitCodeOf(own) == 0 ? checkgame::kReady : checkgame::kProblem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DataFiles,
+    ::testing::Values(
+        DataFileCase{"sound_beside_the_game", "Brenmoth.dat", "%man ped 1 2\nwalk 0 0\nrun 1 0\n"},
+        DataFileCase{"short_group_in_scripts", "scripts/Brenmoth.dat", "%man ped 1 3\nwalk 0 0\n"},
+        DataFileCase{"lower_case_in_plugins", "plugins/brenmoth.dat", "%man ped 1 2\nwalk 0 0\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameFolder, ADataFileWithErrorsFailsTheCheck) {
+  ProgramWith(kTitleV).Write(folder_ / "game.exe");
+  WriteText("Brenmoth.dat", "%man ped 1 3\nwalk 0 0\n");
+  ASSERT_EQ(brenmoth::check::ExitCodeOf(
+                brenmoth::check::CheckDataFile((folder_ / "Brenmoth.dat").string())),
+            1)
+      << "the fixture must hold an error";
+  std::string out;
+  EXPECT_EQ(Check(out), checkgame::kProblem);
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// check-game: which build of the game a folder holds, which of the two
+// plug-ins will install there, and what is wrong with its "Brenmoth.dat".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/check-game/pe_image.h"
+
+namespace checkgame {
+
+// Code bytes of one build at one host address.
+struct CodeFact {
+  const char* what;
+  uint32_t address;
+  std::array<uint8_t, 4> bytes;
+};
+
+// What was found at one fact's address in the file.
+struct FactFinding {
+  const CodeFact* fact;
+  std::optional<FilePlace> place;  // empty: not in the file
+  std::optional<std::array<uint8_t, 4>> found;
+  bool matches = false;
+};
+
+// The build a program file is, and what the plug-ins will do there.
+struct BuildReport {
+  std::vector<FactFinding> facts;  // every fact, in the order the plug-ins test them
+  bool title3Code = false;         // title 3's entry code
+  bool titleVCode = false;         // title V's entry code
+  bool lcsMarker = false;          // title V's "lcs." marker
+  int release = 0;                 // first release probe that matches: 1-6, or 0
+  bool orvaneInstalls = false;
+  bool brenmothInstalls = false;
+};
+
+// Tests a program file's code bytes the way the two plug-ins do.
+BuildReport RecogniseBuild(const PeImage& image);
+
+// "title V, the supported build, with the "lcs." marker", "unknown build", ...
+std::string DescribeBuild(const BuildReport& report);
+
+// The game's program among the .exe files of a folder (check-game's own
+// tools left out): the first, by name, whose build is recognised; without
+// one, the largest. `candidates` receives every .exe looked at.
+std::optional<std::filesystem::path> FindGameExecutable(
+    const std::filesystem::path& folder, std::vector<std::filesystem::path>& candidates);
+
+// "Brenmoth.dat" (any letter case) in the folder, else in its "scripts" or
+// "plugins" folder, where ASI loaders also load plug-ins from.
+std::optional<std::filesystem::path> FindDataFile(const std::filesystem::path& folder);
+
+// Whether a file of that name (any letter case) lies in the folder or in its
+// "scripts" or "plugins" folder.
+std::optional<std::filesystem::path> FindPluginFile(const std::filesystem::path& folder,
+                                                    const std::string& name);
+
+// Exit status of the command.
+enum ExitStatus : int {
+  kReady = 0,    // a plug-in installs, and the data file (if any) has no errors
+  kProblem = 1,  // neither plug-in installs, or the data file has errors
+  kNoGame = 2,   // no readable game program in the folder
+};
+
+struct CheckOptions {
+  std::filesystem::path folder;
+  std::optional<std::filesystem::path> executable;  // instead of searching the folder
+  bool details = false;                             // list every address and its bytes
+};
+
+// Runs the whole check, printing the report lines into `out`; returns the exit status.
+int CheckGameFolder(const CheckOptions& options, std::string& out);
+
+}  // namespace checkgame

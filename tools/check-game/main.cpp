@@ -1,0 +1,31 @@
+// check-game GAMEDIR: which build of the game a folder holds, which plug-ins
+// will install there, and whether its "Brenmoth.dat" reads cleanly.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <string>
+
+#include "tools/check-game/game_check.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Checks a game folder for the Orvane and Brenmoth plug-ins: finds the game's program (the "
+      ".exe whose code bytes name a known build), says which build it is and which plug-in "
+      "will install, and checks Brenmoth.dat if it is there.\nExit status: 0 ready, 1 nothing "
+      "installs or Brenmoth.dat has errors, 2 no readable game program."};
+  checkgame::CheckOptions options;
+  std::string folder;
+  std::string executable;
+  app.add_option("GAMEDIR", folder, "The game folder")->required()->check(CLI::ExistingDirectory);
+  app.add_option("--exe", executable, "The game's program, when the search picks another file")
+      ->check(CLI::ExistingFile);
+  app.add_flag("--details", options.details,
+               "List every address checked, where it lies in the file and the bytes there");
+  CLI11_PARSE(app, argc, argv);
+
+  options.folder = folder;
+  if (!executable.empty()) options.executable = executable;
+  std::string report;
+  const int status = checkgame::CheckGameFolder(options, report);
+  std::fputs(report.c_str(), stdout);
+  return status;
+}
