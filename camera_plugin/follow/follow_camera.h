@@ -3,7 +3,14 @@
 
 #include <cstdint>
 
+#include "camera_plugin/follow/follow_state.h"
+
 namespace orvane {
+
+// The update's memory, one per title binding (a process runs one title).
+// Plain external names, so tools that watch the camera can find them.
+extern FollowState followStateTitle3;
+extern FollowState followStateTitleV;
 
 struct Title3Layout;
 struct TitleVLayout;

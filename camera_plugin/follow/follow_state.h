@@ -2,6 +2,7 @@
 // plug-in's settings, and the values one frame's phases hand each other.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "camera_plugin/follow/camera_tables.h"
@@ -21,6 +22,17 @@ struct FollowState {
   float previousAlpha = -9999.0f;  // far from any angle, so the first frame never snaps
   float previousBeta = -9999.0f;
 };
+
+// Tools that watch the camera read this record by its symbol, field by field,
+// so its layout is part of the plug-in's outside face.
+static_assert(offsetof(FollowState, laggedSource) == 4);
+static_assert(offsetof(FollowState, distanceAnchor) == 16);
+static_assert(offsetof(FollowState, mouseHoldTimer) == 28);
+static_assert(offsetof(FollowState, autoLevelLatch) == 32);
+static_assert(offsetof(FollowState, smoothedTargetSpeed) == 36);
+static_assert(offsetof(FollowState, previousAlpha) == 40);
+static_assert(offsetof(FollowState, previousBeta) == 44);
+static_assert(sizeof(FollowState) == 48);
 
 // The settings and start-up flags as one frame sees them. Taken afresh every
 // frame, so a menu change takes effect on the next one.

@@ -6,17 +6,42 @@
 //
 //   float TimeStep();                   the host's frame time step
 //   uint8_t PadButtonQuery1() ... 4();  the four look controls of the player's pad
+//   int16_t PadOrbitAxisX(), PadOrbitAxisY(), PadSteerAxis();
+//                                       the pad's orbit and steering sticks
+//   const uint8_t* PadRecord();         the pad object, for its mouse-orbit block
+//   const uint8_t* MouseStateRecord();  this frame's mouse movement
+//   uint8_t MouseActiveFlag(), MouseCameraFlag();
 //   HostAddress ModelInfoTable();       the model-info pointer array
 //   int32_t StampSource();              the value a title-3 reset stamps
 //   void SetUpGInputPadOnce();          binds and configures the outside pad, once
 //                                       per process (later calls return at once)
+//   int32_t GInputSetupState();         kGInputSetup* of the outside pad
+//   bool IsPadActiveInput();            asks the outside (or do-nothing) pad
+//   bool PadInvertsVertical();          the outside pad's vertical-invert setting
+//   int32_t LastCameraModeId();         the camera mode last seen or updated
+//   void SetLastCameraModeId(int32_t);
+//   uint8_t LineOfSight(const Vec3* from, const Vec3* to, void* hitRecord,
+//                       void** hitEntity, uint32_t... flags);
+//                                       the line test, with the title's flag words
+//   void SetLineOfSightIgnore(HostAddress entity);
+//   HostAddress SphereTest(float x, float y, float z, float radius, uint32_t f1 ... f7);
+//   Vec3 SphereHitPoint();              the contact point of the last sphere hit
+//   uint8_t* RenderCamera();            the render-camera object
+//   void SetCameraNearClip(uint8_t* renderCamera, float distance);
+//   uint8_t WaterLevelAt(float x, float y, float z, float* level);
+//   void NotifyTurretTurn(uint32_t key, uint32_t code, float amount);
+//   void MatrixAttach(void* wrapper, HostAddress matrix, uint32_t flag);
+//   void MatrixUpdate(void* wrapper);
 #pragma once
 
 #include <cstdint>
 
+#include "camera_plugin/follow/follow_obstruction.h"
+#include "camera_plugin/follow/follow_orbit.h"
 #include "camera_plugin/follow/follow_selection.h"
 #include "camera_plugin/follow/follow_state.h"
 #include "camera_plugin/follow/follow_tracking.h"
+#include "camera_plugin/follow/follow_turret.h"
 #include "camera_plugin/follow/title_binding.h"
 
 namespace orvane {
@@ -48,18 +73,9 @@ inline void RunFollowUpdate(uint8_t* mode, const float* hostTarget, uint8_t* cam
   FollowFrame frame = BeginFrame<Host>(mode, hostTarget, camera, vehicle);
   SelectClassAndDistance<Layout, Host>(frame, state, options);
   TrackHeadingAndPitch<Layout>(frame, state, options);
-
-  // NEXT PHASE (orbit input, angles and placement): pad, outside-pad and mouse
-  // input, levelling, beta and alpha integration, view rebuild, placement and
-  // the lag points for the next frame. Reads frame.headingGoal, pitchGoal,
-  // pitchStep, pitchUpperLimit, anchorDistance, distance, lagDistance.
-
-  // NEXT PHASE (obstruction, height floors, final orientation): line and
-  // sphere tests, near clip, floors and water, final RebuildCameraBasis.
-  // Reads frame.targetPoint, distance, freeOrbitAllowed, hostTarget.z.
-
-  // NEXT PHASE (turrets and end of update): turret tracking, then
-  // lastCameraModeId := modeId on every call that got past the entry test.
+  OrbitAndPlace<Layout, Host>(frame, state, options);
+  KeepCameraClear<Layout, Host>(frame, state, options);
+  TrackTurretAndFinish<Layout, Host>(frame, options);
 }
 
 }  // namespace orvane

@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "camera_plugin/follow/follow_state.h"
@@ -218,6 +219,17 @@ struct ScriptedHost {
   HostAddress modelInfoTable = 0;
   int32_t stampSource = 0;
   int padSetUpCalls = 0;
+  // The later phases' host: sticks centred, the do-nothing pad, a world with
+  // nothing in it. The records stand in for the host's pad, mouse and render camera.
+  int16_t orbitX = 0, orbitY = 0, steer = 0;
+  Record pad{0x100};
+  Record mouse{0x10};
+  Record renderCamera{0x100};
+  int32_t lastCameraModeId = 0;
+  HostAddress lineOfSightIgnore = 0;
+  int lineTests = 0;
+  int sphereTests = 0;
+  int waterQueries = 0;
 };
 
 inline ScriptedHost scripted;
@@ -236,65 +248,42 @@ struct FakeHost {
   static HostAddress ModelInfoTable() { return scripted.modelInfoTable; }
   static int32_t StampSource() { return scripted.stampSource; }
   static void SetUpGInputPadOnce() { ++scripted.padSetUpCalls; }
-};
-
-// ---- One followed vehicle with its camera --------------------------------
-
-constexpr uint8_t kTypeVehicle = 2;
-constexpr int16_t kPlainModel = 100;  // no model rule on either title
-
-// A camera-mode record, a camera director and a followed vehicle with its
-// handling, model info and bounds, laid out at one title's offsets.
-template <class Layout>
-struct FollowScene {
-  const HostOffsets& o = OffsetsOf<Layout>();
-  Record mode{0x200};
-  Record camera{0x100};
-  Record vehicle{0x600};
-  Record handling{0x100};
-  Record modelInfo{0x40};
-  Record bounds{0x40};
-  std::vector<HostAddress> modelTable = std::vector<HostAddress>(0x200, 0);
-  std::array<float, 3> hostTarget{0.0f, 0.0f, 0.0f};
-  orvane::FollowState state;
-  orvane::FollowOptions options;
-
-  FollowScene() {
-    scripted = ScriptedHost{};
-    scripted.modelInfoTable =
-        static_cast<HostAddress>(reinterpret_cast<uintptr_t>(modelTable.data()));
-    mode.Put<HostAddress>(o.targetEntity, vehicle.address());
-    mode.Put<int32_t>(o.lookDirection, 3);
-    mode.Put<uint8_t>(o.lookBehindGate, 1);
-    mode.Put<float>(o.fieldOfView, 70.0f);
-    vehicle.Put<uint8_t>(o.typeAndStatus, kTypeVehicle);
-    vehicle.Put<HostAddress>(o.handling, handling.address());
-    vehicle.Put<Vec3>(o.forward, {0.0f, 1.0f, 0.0f});
-    vehicle.Put<Vec3>(o.right, {1.0f, 0.0f, 0.0f});
-    vehicle.Put<Vec3>(o.upAxis, {0.0f, 0.0f, 1.0f});
-    modelInfo.Put<HostAddress>(o.bounds, bounds.address());
-    SetModel(kPlainModel);
-    camera.Put<float>(o.zoomLevel, 2.0f);
-    camera.Put<float>(o.zoomValue, 1.9f);
-    options.zoomOnWidescreen = false;  // screen globals live at fixed addresses
+  static int16_t PadOrbitAxisX() { return scripted.orbitX; }
+  static int16_t PadOrbitAxisY() { return scripted.orbitY; }
+  static int16_t PadSteerAxis() { return scripted.steer; }
+  static const uint8_t* PadRecord() { return scripted.pad.data(); }
+  static const uint8_t* MouseStateRecord() { return scripted.mouse.data(); }
+  static uint8_t MouseActiveFlag() { return 0; }
+  static uint8_t MouseCameraFlag() { return 0; }
+  static int32_t GInputSetupState() { return 1; }
+  static bool IsPadActiveInput() { return false; }
+  static bool PadInvertsVertical() { return false; }
+  static int32_t LastCameraModeId() { return scripted.lastCameraModeId; }
+  static void SetLastCameraModeId(int32_t id) { scripted.lastCameraModeId = id; }
+  template <class... Flags>
+  static uint8_t LineOfSight(const Vec3*, const Vec3*, void*, void** entity, Flags...) {
+    ++scripted.lineTests;
+    *entity = nullptr;
+    return 0;
   }
-
-  // Gives the vehicle a model index whose model info is ours.
-  void SetModel(int16_t model) {
-    vehicle.Put<int16_t>(o.modelIndex, model);
-    modelTable[static_cast<size_t>(model)] = modelInfo.address();
+  static void SetLineOfSightIgnore(HostAddress entity) { scripted.lineOfSightIgnore = entity; }
+  static HostAddress SphereTest(float, float, float, float, uint32_t, uint32_t, uint32_t, uint32_t,
+                                uint32_t, uint32_t, uint32_t) {
+    ++scripted.sphereTests;
+    return 0;
   }
-  void SetHandlingFlags(uint32_t flags) { handling.Put<uint32_t>(o.handlingFlags, flags); }
-  void SetVehicleType(int32_t type) { vehicle.Put<int32_t>(o.vehicleType, type); }
-  void SetSizeExtent(float value) { bounds.Put<float>(o.sizeExtent, value); }
-  void SetRaiseExtent(float value) { bounds.Put<float>(o.raiseExtent, value); }
-  void SetZoom(float level, float value) {
-    camera.Put<float>(o.zoomLevel, level);
-    camera.Put<float>(o.zoomValue, value);
+  static Vec3 SphereHitPoint() { return {}; }
+  static uint8_t* RenderCamera() { return scripted.renderCamera.data(); }
+  static void SetCameraNearClip(uint8_t* camera, float distance) {
+    std::memcpy(camera + 0x80, &distance, sizeof distance);
   }
-
-  float ModeFloat(uint32_t offset) const { return mode.Get<float>(offset); }
-  Vec3 ModeVec(uint32_t offset) const { return mode.Get<Vec3>(offset); }
+  static uint8_t WaterLevelAt(float, float, float, float*) {
+    ++scripted.waterQueries;
+    return 0;
+  }
+  static void NotifyTurretTurn(uint32_t, uint32_t, float) {}
+  static void MatrixAttach(void*, HostAddress, uint32_t) {}
+  static void MatrixUpdate(void*) {}
 };
 
 // ---- Fixed host pages ------------------------------------------------------
@@ -327,6 +316,86 @@ class FixedHostPage {
   static constexpr uint32_t kPageMask = kPageSize - 1;
   HostAddress base_;
   bool mapped_ = false;
+};
+
+// ---- One followed vehicle with its camera --------------------------------
+
+constexpr uint8_t kTypeVehicle = 2;
+constexpr int16_t kPlainModel = 100;  // no model rule on either title
+
+// A camera-mode record, a camera director and a followed vehicle with its
+// handling, model info and bounds, laid out at one title's offsets.
+template <class Layout>
+struct FollowScene {
+  const HostOffsets& o = OffsetsOf<Layout>();
+  Record mode{0x200};
+  Record camera{0x100};
+  Record vehicle{0x600};
+  Record handling{0x100};
+  Record modelInfo{0x40};
+  Record bounds{0x40};
+  std::vector<HostAddress> modelTable = std::vector<HostAddress>(0x200, 0);
+  std::array<float, 3> hostTarget{0.0f, 0.0f, 0.0f};
+  orvane::FollowState state;
+  orvane::FollowOptions options;
+  // The title's screen and look globals at their fixed host addresses.
+  std::optional<FixedHostPage> screenPage;
+  std::optional<FixedHostPage> invertLookPage;
+
+  FollowScene() {
+    scripted = ScriptedHost{};
+    scripted.renderCamera.Put<float>(0x80, 0.9f);
+    PlaceScreenGlobals();
+    scripted.modelInfoTable =
+        static_cast<HostAddress>(reinterpret_cast<uintptr_t>(modelTable.data()));
+    mode.Put<HostAddress>(o.targetEntity, vehicle.address());
+    mode.Put<int32_t>(o.lookDirection, 3);
+    mode.Put<uint8_t>(o.lookBehindGate, 1);
+    mode.Put<float>(o.fieldOfView, 70.0f);
+    vehicle.Put<uint8_t>(o.typeAndStatus, kTypeVehicle);
+    vehicle.Put<HostAddress>(o.handling, handling.address());
+    vehicle.Put<Vec3>(o.forward, {0.0f, 1.0f, 0.0f});
+    vehicle.Put<Vec3>(o.right, {1.0f, 0.0f, 0.0f});
+    vehicle.Put<Vec3>(o.upAxis, {0.0f, 0.0f, 1.0f});
+    modelInfo.Put<HostAddress>(o.bounds, bounds.address());
+    SetModel(kPlainModel);
+    camera.Put<float>(o.zoomLevel, 2.0f);
+    camera.Put<float>(o.zoomValue, 1.9f);
+    options.zoomOnWidescreen = false;  // screen globals live at fixed addresses
+  }
+
+  // Maps the fixed globals the later phases read: the screen's aspect and,
+  // on title V, the host's invert-look byte (left clear). A page the test
+  // has already mapped keeps the values the test put there.
+  void PlaceScreenGlobals() {
+    if (o.aspectRatio == 0) {
+      screenPage.emplace(o.screenWidth);
+      if (!screenPage->mapped()) return;
+      FixedHostPage::Put<int32_t>(o.screenWidth, 640);
+      FixedHostPage::Put<int32_t>(o.screenHeight, 480);
+    } else {
+      screenPage.emplace(o.aspectRatio);
+      if (screenPage->mapped()) FixedHostPage::Put<float>(o.aspectRatio, 4.0f / 3.0f);
+      invertLookPage.emplace(o.invertLook);
+    }
+  }
+
+  // Gives the vehicle a model index whose model info is ours.
+  void SetModel(int16_t model) {
+    vehicle.Put<int16_t>(o.modelIndex, model);
+    modelTable[static_cast<size_t>(model)] = modelInfo.address();
+  }
+  void SetHandlingFlags(uint32_t flags) { handling.Put<uint32_t>(o.handlingFlags, flags); }
+  void SetVehicleType(int32_t type) { vehicle.Put<int32_t>(o.vehicleType, type); }
+  void SetSizeExtent(float value) { bounds.Put<float>(o.sizeExtent, value); }
+  void SetRaiseExtent(float value) { bounds.Put<float>(o.raiseExtent, value); }
+  void SetZoom(float level, float value) {
+    camera.Put<float>(o.zoomLevel, level);
+    camera.Put<float>(o.zoomValue, value);
+  }
+
+  float ModeFloat(uint32_t offset) const { return mode.Get<float>(offset); }
+  Vec3 ModeVec(uint32_t offset) const { return mode.Get<Vec3>(offset); }
 };
 
 // ---- Float checks ----------------------------------------------------------

@@ -385,8 +385,11 @@ TYPED_TEST(FollowTrackingTest, TheUpdateWritesTheLaggedViewAtTheTitlesFrontOffse
   scene.hostTarget = {0.0f, 0.0f, 0.0f};
   scene.state.laggedSource = {0.0f, -3.0f, -4.0f};
   scene.state.distanceAnchor = {0.0f, -100.0f, 0.0f};
-  orvane::RunFollowUpdate<TypeParam, FakeHost>(scene.mode.data(), scene.hostTarget.data(),
-                                               scene.camera.data(), scene.state, scene.options);
+  // The first two phases as the update runs them; the later ones turn the view again.
+  FollowFrame frame = orvane::BeginFrame<FakeHost>(scene.mode.data(), scene.hostTarget.data(),
+                                                   scene.camera.data(), scene.vehicle.data());
+  orvane::SelectClassAndDistance<TypeParam, FakeHost>(frame, scene.state, scene.options);
+  orvane::TrackHeadingAndPitch<TypeParam>(frame, scene.state, scene.options);
   const Vec3 front = scene.ModeVec(scene.o.front);
   EXPECT_FLOAT_EQ(front.y, 0.6f);
   EXPECT_FLOAT_EQ(front.z, 0.8f);

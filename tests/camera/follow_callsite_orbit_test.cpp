@@ -1,0 +1,602 @@
+// The orbit phase of the follow update through the titles' own follow call:
+// the stick response, the outside pad's gating and invert bit, the look
+// gating and the steering share, the mouse and its hold timer, the automatic
+// levelling, and the clamps and snaps of the two angles.
+//
+// Most checks run on reset frames: the host's reset request puts the camera
+// behind the car with both angle speeds at zero and the field of view at 70,
+// so each such frame starts from the same state and an angle speed after it
+// is (1 - k) times the frame's input (k = 0.85 ^ dt for these classes).
+#include <tuple>
+
+#include "tests/camera/follow_callsite_support.h"
+
+namespace follow_callsite {
+namespace {
+
+using ::testing::Combine;
+using ::testing::Values;
+using ::testing::ValuesIn;
+
+constexpr HostKind kBothTitles[] = {HostKind::Title3, HostKind::TitleV};
+
+// ---- Stick response ------------------------------------------------------------
+
+struct StickCase {
+  const char* name;
+  int16_t x, y;
+  // The orbit inputs before the class gain, worked out by hand from the
+  // response |v|·(0.875·c)·v·0.007² (c = 0.071428575 for yaw, 0.042857144 for
+  // pitch; the yaw value is −x), upward pitch halved.
+  float yawInput, pitchInput;
+};
+
+constexpr StickCase kStickCases[] = {
+    {"Centred", 0, 0, 0.0f, 0.0f},
+    // 127²·0.875·0.042857144·0.007² = 0.029637, halved.
+    {"FullUpIsHalved", 0, 127, 0.0f, 0.0148185f},
+    // 128²·0.875·0.042857144·0.007² = 0.0301056, not halved.
+    {"FullDownIsNotHalved", 0, -128, 0.0f, -0.0301056f},
+    // 64²·… = 0.0075264, halved.
+    {"HalfUp", 0, 64, 0.0f, 0.0037632f},
+    // Right turns the camera clockwise: 127²·0.875·0.071428575·0.007².
+    {"FullRight", 127, 0, -0.0493951f, 0.0f},
+    {"FullLeft", -128, 0, 0.050176f, 0.0f},
+    {"BothAxes", -90, -90, 0.0248063f, -0.0148838f},
+};
+
+class StickResponse : public FollowCallSite,
+                      public ::testing::WithParamInterface<std::tuple<HostKind, StickCase>> {};
+
+TEST_P(StickResponse, AngleSpeedsTakeTheQuadraticResponse) {
+  const auto& [kind, c] = GetParam();
+  Start(kind);
+  SetSticks(0, 0);
+  ResetFrame();
+  const float restingBetaSpeed = ModeFloat("betaSpeed");
+  ASSERT_EQ(ModeFloat("alphaSpeed"), 0.0f);
+
+  SetSticks(c.x, c.y);
+  ResetFrame();
+  const float blend = OrbitBlend(kClass0, 1.0f);
+  EXPECT_NEAR(ModeFloat("alphaSpeed"), Snapped(blend * (c.pitchInput * kClass0.orbitInputGain)),
+              2e-7);
+  EXPECT_NEAR(ModeFloat("betaSpeed") - restingBetaSpeed,
+              Snapped(blend * (c.yawInput * kClass0.orbitInputGain)), 2e-7);
+}
+
+TEST_P(StickResponse, HandValuesFollowTheResponseRule) {
+  const StickCase& c = std::get<1>(GetParam());
+  const float pitch = PitchStick(c.y);
+  EXPECT_NEAR(c.pitchInput, pitch > 0.0f ? pitch * 0.5f : pitch, 2e-7);
+  EXPECT_NEAR(c.yawInput, YawStick(c.x), 2e-7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StickResponse,
+                         Combine(ValuesIn(kBothTitles), ValuesIn(kStickCases)),
+                         [](const auto& info) {
+                           return TitleName(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+// A yaw speed too small to matter settles at exactly zero.
+TEST_F(FollowCallSite, ATinyStickDeflectionLeavesTheAzimuthSpeedAtZero) {
+  for (HostKind kind : kBothTitles) {
+    SCOPED_TRACE(TitleName(kind));
+    Start(kind);
+    SetSticks(10, 0);  // (1 - k)·0.8·3.06e-4 = 3.7e-5, below the snap
+    ResetFrame();
+    EXPECT_EQ(ModeFloat("betaSpeed"), 0.0f);
+    TearDown();
+  }
+}
+
+// ---- The vertical stick's gating and inversion ---------------------------------
+
+enum class OutsidePad { None, Inactive, Active };
+
+struct GatingCase {
+  const char* name;
+  OutsidePad pad;
+  bool padInvert;
+  uint8_t mouseCameraFlag;
+  uint8_t hostInvert;  // title V's setting; title 3 has none
+  int signTitle3;      // what becomes of an upward stick: +1, -1 or 0 (dropped)
+  int signTitleV;
+};
+
+constexpr GatingCase kGatingCases[] = {
+    {"NoPadKeepsIt", OutsidePad::None, false, 0, 0, 1, 1},
+    {"NoPadMouseCameraDropsIt", OutsidePad::None, false, 1, 0, 0, 0},
+    {"NoPadHostInvert", OutsidePad::None, false, 0, 1, 1, -1},
+    {"PadNotActiveDropsIt", OutsidePad::Inactive, false, 0, 0, 0, 0},
+    {"PadNotActiveIgnoresItsInvert", OutsidePad::Inactive, true, 0, 0, 0, 0},
+    {"PadActiveIgnoresMouseCamera", OutsidePad::Active, false, 1, 0, 1, 1},
+    {"PadInvert", OutsidePad::Active, true, 0, 0, -1, -1},
+    {"PadAndHostInvertCancel", OutsidePad::Active, true, 0, 1, -1, 1},
+};
+
+class VerticalGating : public FollowCallSite,
+                       public ::testing::WithParamInterface<std::tuple<HostKind, GatingCase>> {};
+
+TEST_P(VerticalGating, TheOutsidePadOrTheMouseFlagDecidesAndInvertsNegate) {
+  const auto& [kind, c] = GetParam();
+  Start(kind);
+  GInputStandinApi pad;
+  if (c.pad != OutsidePad::None) pad = LoadOutsidePad(c.pad == OutsidePad::Active, c.padInvert);
+  SetMouse(0.0f, 0.0f, 0, c.mouseCameraFlag);
+  if (!title3()) SetHostInvertLook(c.hostInvert);
+  SetSticks(-90, 100);
+  const int32_t padCallsBefore = pad.callCount ? pad.callCount() : 0;
+  ResetFrame();
+
+  const int sign = title3() ? c.signTitle3 : c.signTitleV;
+  float pitch = static_cast<float>(sign) * PitchStick(100);
+  if (pitch > 0.0f) pitch *= 0.5f;
+  const float blend = OrbitBlend(kClass0, 1.0f);
+  EXPECT_NEAR(ModeFloat("alphaSpeed"), blend * (pitch * kClass0.orbitInputGain), 2e-7);
+  // The horizontal stick orbits whatever happens to the vertical one.
+  EXPECT_NEAR(ModeFloat("betaSpeed"), blend * (YawStick(-90) * kClass0.orbitInputGain), 2e-7);
+
+  if (c.pad != OutsidePad::None) {
+    int activeQueries = 0;
+    for (int32_t i = padCallsBefore; i < pad.callCount(); ++i) {
+      if (pad.callAt(i)->slot == 2) ++activeQueries;
+    }
+    EXPECT_EQ(activeQueries, 1) << "the pad is asked once per frame";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VerticalGating,
+                         Combine(ValuesIn(kBothTitles), ValuesIn(kGatingCases)),
+                         [](const auto& info) {
+                           return TitleName(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+// ---- Look gating and the steering share ------------------------------------------
+
+enum class Vehicle { Car, Class7, Bike };
+enum class Linked { None, Driving, Blocking };
+
+struct ShareCase {
+  const char* name;
+  bool lookHeld;
+  int16_t y, steer;
+  Vehicle vehicle;
+  Linked linked;
+  // The pitch input before the class gain, by hand: a stick of 127 gives
+  // 0.029637 (see StickResponse), the steering share half of q's response.
+  float pitchInput;
+};
+
+constexpr ShareCase kShareCases[] = {
+    {"FreeStick", false, 127, 0, Vehicle::Car, Linked::Driving, 0.0148185f},
+    {"LookHeldDropsTheStick", true, 127, 0, Vehicle::Car, Linked::Driving, 0.0f},
+    // Share 0.0148185, halved as it points up.
+    {"LookHeldKeepsTheShare", true, 127, 127, Vehicle::Car, Linked::Driving, 0.00740926f},
+    {"ShareDownIsNotHalved", true, 0, -127, Vehicle::Car, Linked::Driving, -0.0148185f},
+    // (0.029637 + 0.0148185) / 2.
+    {"StickAndShareAdd", false, 127, 127, Vehicle::Car, Linked::Driving, 0.0222278f},
+    {"DeadZoneIsStrict", true, 0, 120, Vehicle::Car, Linked::Driving, 0.0f},
+    // 121²·0.875·0.042857144·0.007²·0.5, halved.
+    {"JustPastTheDeadZone", true, 0, 121, Vehicle::Car, Linked::Driving, 0.00672537f},
+    {"NoLinkedEntity", true, 0, 127, Vehicle::Car, Linked::None, 0.0f},
+    {"BlockingState", true, 0, 127, Vehicle::Car, Linked::Blocking, 0.0f},
+    {"Class7Shares", true, 0, -127, Vehicle::Class7, Linked::Driving, -0.0148185f},
+    {"BikesDoNot", true, 0, -127, Vehicle::Bike, Linked::Driving, 0.0f},
+};
+
+class LookGatingAndShare : public FollowCallSite,
+                           public ::testing::WithParamInterface<std::tuple<HostKind, ShareCase>> {};
+
+TEST_P(LookGatingAndShare, PitchInputFollowsTheGateAndTheSteeringStick) {
+  const auto& [kind, c] = GetParam();
+  Start(kind);
+  if (c.vehicle == Vehicle::Class7) {
+    scene().SetModelIndex(models().turretB);
+    // Raised enough that its alpha offset (about 0.21) puts the reset's alpha
+    // inside the class's limits (−0.7 to −0.18), where no clamp zeroes the speed.
+    scene().bounds().Set<float>("raiseExtent", 3.0f);
+  }
+  if (c.vehicle == Vehicle::Bike) scene().SetHandlingFlags(0x10000);
+  if (c.linked == Linked::None) scene().SetLinkedEntityState(std::nullopt);
+  if (c.linked == Linked::Driving) scene().SetLinkedEntityState(0);
+  if (c.linked == Linked::Blocking) scene().SetLinkedEntityState(models().steerBlockingState);
+  if (c.lookHeld) HoldLookControl(2);
+  SetSticks(-127, c.y, c.steer);
+  ResetFrame();
+
+  const float blend = OrbitBlend(kClass0, 1.0f);  // class 7 shares the columns used here
+  EXPECT_NEAR(ModeFloat("alphaSpeed"), Snapped(blend * (c.pitchInput * kClass0.orbitInputGain)),
+              2e-7);
+  if (c.lookHeld) {
+    EXPECT_EQ(ModeFloat("betaSpeed"), 0.0f) << "the horizontal stick is gated too";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LookGatingAndShare,
+                         Combine(ValuesIn(kBothTitles), ValuesIn(kShareCases)),
+                         [](const auto& info) {
+                           return TitleName(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+// ---- The mouse ------------------------------------------------------------------
+
+struct MouseCase {
+  const char* name;
+  float dx, dy;
+  // What the azimuth and elevation speeds become, with blend = 1 - 0.85^10
+  // and the mouse input m·(−2·dx or 2·dy)·0.5 (m = 0.875) times the gain 0.8.
+  bool yawClamped;   // |yaw| beyond the class's 0.2
+  float alphaSpeed;  // NaN: blend times the pitch input
+};
+
+constexpr float kUnclamped = __builtin_nanf("");
+constexpr MouseCase kMouseCases[] = {
+    // yaw 0.7 clamps to 0.2; pitch 0.21 gives 0.169, clamped at the halved 0.1.
+    {"UpAndLeftClamps", -1.0f, 0.3f, true, 0.1f},
+    // yaw −0.7 clamps to −0.2; pitch −0.21 gives −0.169, within the full 0.2.
+    {"DownIsNotHalved", 1.0f, -0.3f, true, kUnclamped},
+    {"SmallMove", -0.1f, 0.05f, false, kUnclamped},
+};
+
+class MouseOrbit : public FollowCallSite,
+                   public ::testing::WithParamInterface<std::tuple<HostKind, MouseCase>> {};
+
+TEST_P(MouseOrbit, MovesTheAnglesDirectlyWithClampedSpeeds) {
+  const auto& [kind, c] = GetParam();
+  constexpr float kDt = 10.0f;
+  Start(kind);
+  scene().SetTimeStep(kDt);
+  SetMouseSensitivity(0.5f);
+  ResetFrame();
+  const float beta = ModeFloat("beta");
+  const float alpha = ModeFloat("alpha");
+
+  SetMouse(c.dx, c.dy);
+  Frame();
+  const float m = kFollowFieldOfView * 0.0125f;
+  const float yaw = ((m * (c.dx * -2.0f)) * 0.5f) * kClass0.orbitInputGain;
+  const float pitch = ((m * (c.dy * 2.0f)) * 0.5f) * kClass0.orbitInputGain;
+  const float blend = OrbitBlend(kClass0, kDt);
+  EXPECT_FLOAT_EQ(ModeFloat("beta"), beta + yaw);
+  EXPECT_FLOAT_EQ(ModeFloat("alpha"), alpha + pitch);
+  EXPECT_EQ(State().mouseHoldTimer, 50.0f);
+  if (c.yawClamped) {
+    EXPECT_EQ(ModeFloat("betaSpeed"), std::copysign(blend * 0.2f, yaw));
+  } else {
+    EXPECT_NEAR(ModeFloat("betaSpeed"), blend * yaw, 1e-5);
+  }
+  const float alphaSpeed = std::isnan(c.alphaSpeed) ? blend * pitch : c.alphaSpeed;
+  EXPECT_NEAR(ModeFloat("alphaSpeed"), alphaSpeed, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MouseOrbit, Combine(ValuesIn(kBothTitles), ValuesIn(kMouseCases)),
+                         [](const auto& info) {
+                           return TitleName(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+class MouseHold : public FollowCallSite, public ::testing::WithParamInterface<HostKind> {};
+
+// After the last movement the angles stay put for 50 time-step units, the
+// stick included; then the stick orbits again.
+TEST_P(MouseHold, FreezesTheAnglesUntilTheTimerRunsOut) {
+  constexpr float kDt = 15.0f;
+  Start(GetParam());
+  scene().SetTimeStep(kDt);
+  SetMouseSensitivity(0.5f);
+  ResetFrame();
+  SetMouse(-0.2f, 0.1f);
+  Frame();
+  const float beta = ModeFloat("beta");
+  const float alpha = ModeFloat("alpha");
+
+  SetMouse(0.0f, 0.0f);
+  SetSticks(-128, 0);
+  for (float expected : {35.0f, 20.0f, 5.0f, 0.0f}) {
+    Frame();
+    EXPECT_EQ(State().mouseHoldTimer, expected);
+    EXPECT_EQ(ModeFloat("beta"), beta);
+    EXPECT_EQ(ModeFloat("alpha"), alpha);
+    EXPECT_EQ(ModeFloat("alphaSpeed"), 0.0f);
+  }
+  Frame();
+  EXPECT_EQ(State().mouseHoldTimer, 0.0f);
+  EXPECT_GT(ModeFloat("beta") - beta, 0.1f) << "the stick orbits again once the hold is over";
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, MouseHold, ValuesIn(kBothTitles),
+                         [](const auto& info) { return TitleName(info.param); });
+
+struct MouseGateCase {
+  const char* name;
+  uint8_t active, cameraFlag, orbitBlock;
+  bool lookHeld;
+  float timer;  // the hold timer after a frame with movement
+};
+
+constexpr MouseGateCase kMouseGateCases[] = {
+    {"Moves", 1, 1, 0, false, 50.0f},
+    {"NotActive", 0, 1, 0, false, 0.0f},
+    {"NotTheCameraMouse", 1, 0, 0, false, 0.0f},
+    {"BlockedByThePad", 1, 1, 1, false, 0.0f},
+    {"LookHeld", 1, 1, 0, true, 0.0f},
+};
+
+class MouseGate : public FollowCallSite,
+                  public ::testing::WithParamInterface<std::tuple<HostKind, MouseGateCase>> {};
+
+TEST_P(MouseGate, OnlyAnOpenMouseStartsTheHold) {
+  const auto& [kind, c] = GetParam();
+  Start(kind);
+  ResetFrame();
+  const float beta = ModeFloat("beta");
+  SetMouse(-0.5f, 0.0f, c.active, c.cameraFlag);
+  hostsim::HostImage::Poke<uint8_t>(scene().tables().pad + scene().globals().padMouseOrbitBlock,
+                                    c.orbitBlock);
+  if (c.lookHeld) HoldLookControl(3);
+  Frame();
+  EXPECT_EQ(State().mouseHoldTimer, c.timer);
+  if (c.timer == 0.0f) {
+    EXPECT_NEAR(ModeFloat("beta"), beta, 1e-3) << "the mouse turned the camera";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MouseGate,
+                         Combine(ValuesIn(kBothTitles), ValuesIn(kMouseGateCases)),
+                         [](const auto& info) {
+                           return TitleName(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+// ---- Automatic levelling --------------------------------------------------------
+
+struct LevelCase {
+  const char* name;
+  bool levelHoldModel;
+  int32_t lastModeId;
+  uint8_t latchBefore;
+  float offLevel;  // alpha above level (−alphaOffset) at the frame's start
+  bool levels;     // the frame feeds 5 % of the error in as pitch input
+  uint8_t latchAfter;
+};
+
+constexpr LevelCase kLevelCases[] = {
+    {"EnteringTheModeLevels", true, 16, 0, 0.3f, true, 0},
+    {"EnteringTheModeClearsTheLatch", true, 16, 1, 0.3f, true, 0},
+    {"KeepsLevellingInTheMode", true, 18, 0, 0.3f, true, 0},
+    {"LatchedInTheModeLeavesAlpha", true, 18, 1, 0.3f, false, 1},
+    {"NearLevelSetsTheLatch", true, 16, 0, 0.04f, false, 1},
+    {"OtherModelsDoNotLevel", false, 16, 0, 0.3f, false, 0},
+};
+
+class AutoLevel : public FollowCallSite,
+                  public ::testing::WithParamInterface<std::tuple<HostKind, LevelCase>> {};
+
+TEST_P(AutoLevel, TheLevelHoldCameraLevelsOncePerEntry) {
+  const auto& [kind, c] = GetParam();
+  Start(kind);
+  if (c.levelHoldModel) scene().SetModelIndex(models().levelHold);
+  ResetFrame();
+  const float level = ModeFloat("alpha");  // a reset leaves alpha at −alphaOffset
+
+  mode().Set<float>("alpha", level + c.offLevel);
+  mode().Set<float>("alphaSpeed", 0.0f);
+  LastCameraModeId() = c.lastModeId;
+  State().autoLevelLatch = c.latchBefore;
+  SetSticks(0, 127);  // a level-hold vehicle ignores the stick
+  Frame();
+
+  const float input = c.levels ? -c.offLevel * 0.05f : 0.0f;
+  const float blend = OrbitBlend(kClass0, 1.0f);
+  const float stick = c.levelHoldModel ? 0.0f : 0.5f * PitchStick(127);
+  EXPECT_NEAR(ModeFloat("alphaSpeed"), blend * ((input + stick) * kClass0.orbitInputGain), 2e-7);
+  if (c.levelHoldModel) {
+    EXPECT_EQ(State().autoLevelLatch, c.latchAfter);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AutoLevel,
+                         Combine(Values(HostKind::Title3, HostKind::TitleV, HostKind::TitleVLcs),
+                                 ValuesIn(kLevelCases)),
+                         [](const auto& info) {
+                           return TitleName(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+// Title V's plain level-hold model is an ordinary car on its "lcs." variant.
+TEST_F(FollowCallSite, TheLcsVariantHoldsADifferentModelLevel) {
+  Start(HostKind::TitleVLcs);
+  scene().SetModelIndex(ModelsOf(HostKind::TitleV).levelHold);
+  SetSticks(0, 127);
+  ResetFrame();
+  EXPECT_GT(ModeFloat("alphaSpeed"), 0.0f) << "the stick is not silenced";
+}
+
+// ---- Clamps and snaps -------------------------------------------------------------
+
+struct ClampCase {
+  const char* name;
+  bool class7;
+  float alphaAtStart;
+  float expected;  // the class's limit
+};
+
+constexpr ClampCase kClampCases[] = {
+    {"CarAbove", false, 2.0f, 0.7854f},
+    {"CarBelow", false, -3.0f, -1.5533f},
+    {"Class7Above", true, 2.0f, -0.18f},
+    {"Class7Below", true, -3.0f, -0.7f},
+};
+
+class PitchClamp : public FollowCallSite,
+                   public ::testing::WithParamInterface<std::tuple<HostKind, ClampCase>> {};
+
+TEST_P(PitchClamp, AlphaStopsAtTheClassLimitWithItsSpeed) {
+  const auto& [kind, c] = GetParam();
+  Start(kind);
+  if (c.class7) scene().SetModelIndex(models().turretB);
+  // The car's own limit, not the slope rule's: the rule is off while it moves.
+  Global<uint8_t>(kFixClipping) = 0;
+  vehicle().SetVec("velocity", {0.3f, 0.0f, 0.0f});
+  ResetFrame();
+  mode().Set<float>("alpha", c.alphaAtStart);
+  mode().Set<float>("alphaSpeed", 0.05f);
+  Frame();
+  EXPECT_EQ(ModeFloat("alpha"), c.expected);
+  EXPECT_EQ(ModeFloat("alphaSpeed"), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PitchClamp, Combine(ValuesIn(kBothTitles), ValuesIn(kClampCases)),
+                         [](const auto& info) {
+                           return TitleName(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+struct SnapCase {
+  const char* name;
+  float alphaNudge, betaNudge;
+  bool alphaHeld, betaHeld;  // ends exactly on last frame's value
+};
+
+constexpr SnapCase kSnapCases[] = {
+    // Alpha moves half its nudge back towards its goal; beta keeps it.
+    {"TinyMovesAreHeld", 0.00005f, 0.00005f, true, true},
+    {"LargerMovesAreNot", 0.0005f, 0.0005f, false, false},
+    {"EachAngleOnItsOwn", 0.0005f, 0.00005f, false, true},
+};
+
+class AngleSnap : public FollowCallSite,
+                  public ::testing::WithParamInterface<std::tuple<HostKind, SnapCase>> {};
+
+TEST_P(AngleSnap, AnAngleThatBarelyMovedKeepsLastFramesValue) {
+  const auto& [kind, c] = GetParam();
+  Start(kind);
+  ResetFrame();
+  const float alpha = ModeFloat("alpha");
+  const float beta = ModeFloat("beta");
+  ASSERT_EQ(State().previousAlpha, alpha);
+  ASSERT_EQ(State().previousBeta, beta);
+
+  mode().Set<float>("alpha", alpha + c.alphaNudge);
+  mode().Set<float>("beta", beta + c.betaNudge);
+  Frame();
+  EXPECT_EQ(ModeFloat("alpha") == alpha, c.alphaHeld) << ModeFloat("alpha") - alpha;
+  EXPECT_EQ(ModeFloat("beta") == beta, c.betaHeld) << ModeFloat("beta") - beta;
+  EXPECT_EQ(State().previousAlpha, ModeFloat("alpha"));
+  EXPECT_EQ(State().previousBeta, ModeFloat("beta"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AngleSnap, Combine(ValuesIn(kBothTitles), ValuesIn(kSnapCases)),
+                         [](const auto& info) {
+                           return TitleName(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+// ---- Pitch pull and kept orientation -------------------------------------------------
+
+enum class Grounded { Car, Bike };
+
+struct PullCase {
+  const char* name;
+  Grounded vehicle;
+  uint8_t contacts;  // wheel contacts (car) or bike contacts
+  float aboveGoal;   // alpha above the pitch goal at the frame's start
+  bool anchorFar;    // the target has moved at least the distance from the anchor
+  bool pulls;
+};
+
+constexpr PullCase kPullCases[] = {
+    {"GroundedCarAboveItsGoal", Grounded::Car, 2, 0.3f, true, true},
+    {"GroundedBike", Grounded::Bike, 2, 0.3f, true, true},
+    {"OneWheelIsNotGrounded", Grounded::Car, 1, 0.3f, true, false},
+    {"BelowItsGoal", Grounded::Car, 2, -0.3f, true, false},
+    {"TooCloseToTheAnchor", Grounded::Car, 2, 0.3f, false, false},
+};
+
+class PitchPull : public FollowCallSite,
+                  public ::testing::WithParamInterface<std::tuple<HostKind, PullCase>> {};
+
+// A grounded car or bike above its pitch goal is pulled down by 7.5 % of the
+// gap, added to the player's input.
+TEST_P(PitchPull, DrawsAGroundedVehicleDownToItsGoal) {
+  const auto& [kind, c] = GetParam();
+  Start(kind);
+  const bool bike = c.vehicle == Grounded::Bike;
+  if (bike) scene().SetHandlingFlags(0x10000);
+  vehicle().Set<uint8_t>(bike ? "bikeContactCount" : "wheelContactCount", c.contacts);
+  ResetFrame();
+  const float goal = ModeFloat("alpha");  // the reset's level view sits on the goal
+
+  mode().Set<float>("alpha", goal + c.aboveGoal);
+  mode().Set<float>("alphaSpeed", 0.0f);
+  const Vec3 target = ModeVec("targetPosition");
+  State().distanceAnchor = c.anchorFar ? Vec3{target[0], target[1] - 100.0f, target[2]} : target;
+  Frame();
+
+  // The pull joins the input after the class gain has scaled it, so it is not scaled.
+  const float pull = c.pulls ? -c.aboveGoal * 0.075f : 0.0f;
+  EXPECT_NEAR(ModeFloat("alphaSpeed"), Snapped(OrbitBlend(kClass0, 1.0f) * pull), 2e-7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PitchPull, Combine(ValuesIn(kBothTitles), ValuesIn(kPullCases)),
+                         [](const auto& info) {
+                           return TitleName(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+class KeepOrientation : public FollowCallSite, public ::testing::WithParamInterface<HostKind> {};
+
+// With the director's keepOrientation set, beta is taken afresh from the
+// lagged view each frame: the azimuth of a camera looking along it.
+TEST_P(KeepOrientation, BetaFollowsTheLaggedView) {
+  Start(GetParam());
+  ResetFrame();
+  const Vec3 target = ModeVec("targetPosition");
+  // A lag point 5 away towards (3, −4): the camera looks along (−0.6, 0.8).
+  State().laggedSource = Add(target, {3.0f, -4.0f, 0.0f});
+  camera().Set<uint8_t>("keepOrientation", 1);
+  SetSticks(-128, 0);  // overridden like everything else that moves beta
+  Frame();
+  const double heading = std::atan2(0.8, -0.6) + 3.14159265358979;
+  const double wrapped = heading > 3.14159265358979 ? heading - 2 * 3.14159265358979 : heading;
+  EXPECT_NEAR(ModeFloat("beta"), wrapped, 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, KeepOrientation, ValuesIn(kBothTitles),
+                         [](const auto& info) { return TitleName(info.param); });
+
+// ---- View, placement and the look flags --------------------------------------------
+
+class Placement : public FollowCallSite, public ::testing::WithParamInterface<HostKind> {};
+
+// Nothing in the way: the camera stands `distance` behind the raised target,
+// looks at it, the lag points lie on the pitch goal's line, and both look
+// flags are cleared by the frame that acted on them.
+TEST_P(Placement, TheCameraStandsBehindTheRaisedTargetAndLooksAtIt) {
+  Start(GetParam());
+  camera().Set<uint8_t>("lookReleased", 1);  // a released look: resets and is then cleared
+  Frame();
+  const Vec3 target = ModeVec("targetPosition");
+  const Vec3 source = ModeVec("source");
+  const Vec3 front = ModeVec("front");
+  EXPECT_NEAR(Length(Sub(target, source)), mode().Get<float>("followDistance"), 1e-5);
+  const Vec3 look = Unit(Sub(target, source));
+  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(front[axis], look[axis], 1e-6);
+  EXPECT_LT(source[1], target[1]) << "behind a car heading +y";
+  EXPECT_EQ(camera().Get<uint8_t>("lookReleased"), 0);
+  EXPECT_EQ(camera().Get<uint8_t>("lookBehindStarted"), 0);
+  const FollowStateView& state = State();
+  EXPECT_NEAR(Length(Sub(target, state.distanceAnchor)), Length(Sub(target, source)), 1e-4);
+  EXPECT_NEAR(Dot(Unit(Sub(target, state.laggedSource)), Unit(Sub(target, state.distanceAnchor))),
+              1.0, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, Placement, ValuesIn(kBothTitles),
+                         [](const auto& info) { return TitleName(info.param); });
+
+}  // namespace
+}  // namespace follow_callsite
