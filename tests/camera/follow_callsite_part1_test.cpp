@@ -1,0 +1,1476 @@
+// The first two phases of the follow update, run through the hosts' own
+// follow-camera call sites on both titles: class selection, distance, field
+// of view, look controls and resets; then the view from the lag point, the
+// heading goal, the distance cap and the pitch goal with the slope rule.
+//
+// Expected values are worked out here from the camera's rules: single
+// precision for stored values and plain arithmetic, transcendental functions
+// in double on widened arguments. The later phases of the same update also
+// move alpha, beta and the camera position; a check that reads one of those
+// says which part of that later work it relies on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/camera/callsite_scene.h"
+
+namespace camera_test {
+namespace {
+
+// ---- The camera's constants and tables -----------------------------------
+
+constexpr float kPi = 3.1415927f;
+constexpr float kHalfPi = 1.5707964f;
+constexpr float kTwoPi = 6.2831855f;
+
+// Angles that pass through the orbit phase are compared with this margin:
+// it integrates a heading correction of rounding size before snapping it.
+constexpr float kAngleTolerance = 1e-5f;
+
+// One vehicle class's parameters, in the columns of the class tables.
+struct ClassRow {
+  float raiseFactor, baseDistance, raiseOffset, minDistanceFactor, minLagDistance;
+  float pitchSmoothing, maxPitchStep, orbitSmoothing, maxOrbitSpeed, headingGain, maxHeadingStep,
+      orbitInputGain, pitchUpLimit, pitchDownLimit;
+};
+
+// clang-format off
+constexpr ClassRow kClassRows[8] = {
+    {1.3f, 1.0f, 0.4f, 10.0f, 15.0f, 0.5f, 1.0f, 0.85f, 0.2f, 0.075f, 0.05f, 0.8f, 0.7854f, 1.5533f},
+    {1.1f, 1.0f, 0.1f, 10.0f, 11.0f, 0.5f, 1.0f, 0.85f, 0.2f, 0.075f, 0.05f, 0.75f, 0.7854f, 1.5533f},
+    {1.1f, 1.0f, 0.2f, 10.0f, 15.0f, 0.05f, 0.05f, 0.9f, 0.05f, 0.01f, 0.05f, 1.0f, 0.17453294f, 1.2217305f},
+    {1.1f, 3.5f, 0.2f, 10.0f, 25.0f, 0.5f, 1.0f, 0.75f, 0.1f, 0.005f, 0.2f, 1.0f, 1.553343f, 1.553343f},
+    {0.9f, 1.0f, 0.1f, 10.0f, 15.0f, 0.5f, 1.0f, 0.9f, 0.05f, 0.005f, 0.05f, 1.0f, -0.2f, 1.2217305f},
+    {1.1f, 1.0f, 0.2f, 10.0f, 5.0f, 0.5f, 1.0f, 0.75f, 0.1f, 0.005f, 0.2f, 1.0f, 0.7854f, 1.5533f},
+    {1.1f, 1.0f, 0.2f, 10.0f, 5.0f, 0.5f, 1.0f, 0.75f, 0.1f, 0.005f, 0.2f, 1.0f, 0.34906587f, 1.2217305f},
+    {1.3f, 1.0f, 0.4f, 10.0f, 15.0f, 0.5f, 1.0f, 0.85f, 0.2f, 0.075f, 0.05f, 0.8f, -0.18f, 0.7f},
+};
+
+// Zoom distances: rows are zoom steps 1-3, columns zoomClass 0-4.
+constexpr float kZoomDistances[3][5] = {
+    {-1.0f, -0.2f, -3.2f, 0.05f, -2.41f},
+    {2.0f, 2.2f, 1.65f, 2.9f, 6.49f},
+    {6.0f, 6.0f, 15.9f, 15.9f, 15.0f},
+};
+
+// Alpha offsets: [standard, "Use LCS alpha angles"][zoom step 1-3][zoomClass].
+constexpr float kAlphaOffsets[2][3][5] = {
+    {{0.08f, 0.08f, 0.15f, 0.08f, 0.08f},
+     {0.07f, 0.08f, 0.3f, 0.08f, 0.08f},
+     {0.055f, 0.05f, 0.15f, 0.06f, 0.08f}},
+    {{0.12f, 0.08f, 0.15f, 0.08f, 0.08f},
+     {0.1f, 0.08f, 0.3f, 0.08f, 0.08f},
+     {0.065f, 0.05f, 0.15f, 0.06f, 0.08f}},
+};
+// clang-format on
+
+// Handling bits that select classes.
+constexpr uint32_t kBikeBit = 0x10000;
+constexpr uint32_t kClass2Bit = 0x20000;
+constexpr uint32_t kClass3Bit = 0x40000;
+
+// ---- Titles ----------------------------------------------------------------
+
+// Whether the host is title 3 (else one of the title-V hosts).
+bool IsTitle3Kind(HostKind kind) {
+  return kind == HostKind::Title3;
+}
+
+// Whether the host is title V's "lcs." variant.
+bool IsLcs(HostKind kind) {
+  return kind == HostKind::TitleVLcs;
+}
+
+// A name usable in a test name.
+std::string KindName(HostKind kind) {
+  return IsTitle3Kind(kind) ? "Title3" : IsLcs(kind) ? "TitleVLcs" : "TitleV";
+}
+
+// The class-7 model of a host.
+int Class7Model(HostKind kind) {
+  return IsTitle3Kind(kind) ? 97 : IsLcs(kind) ? 138 : 137;
+}
+
+// ---- Numbers as the camera forms them --------------------------------------
+
+// Each of these evaluates in double on the widened float and narrows the result.
+float Sqrt(float x) {
+  return static_cast<float>(std::sqrt(static_cast<double>(x)));
+}
+float Atan2(float y, float x) {
+  return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
+}
+float Sin(float x) {
+  return static_cast<float>(std::sin(static_cast<double>(x)));
+}
+float Cos(float x) {
+  return static_cast<float>(std::cos(static_cast<double>(x)));
+}
+float Asin(float x) {
+  return static_cast<float>(std::asin(static_cast<double>(x)));
+}
+float Pow(float base, float exponent) {
+  return static_cast<float>(std::pow(static_cast<double>(base), static_cast<double>(exponent)));
+}
+
+// Vector difference, product with a scalar, dot product and length, in float.
+Vec3 Sub(const Vec3& a, const Vec3& b) {
+  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+Vec3 Scaled(const Vec3& v, float s) {
+  return {v[0] * s, v[1] * s, v[2] * s};
+}
+float Dot(const Vec3& a, const Vec3& b) {
+  return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2];
+}
+float Length(const Vec3& v) {
+  return Sqrt(Dot(v, v));
+}
+
+// The normalisation rule: times 1 / length; a vector of no length gets x = 1.
+Vec3 Normalised(const Vec3& v) {
+  const float squared = Dot(v, v);
+  if (!(squared > 0.0f)) return {1.0f, v[1], v[2]};
+  return Scaled(v, 1.0f / Sqrt(squared));
+}
+
+// Cross product by the general formula.
+Vec3 Cross(const Vec3& a, const Vec3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// Unit view direction for an azimuth and an elevation, products in double.
+Vec3 Direction(float beta, float alpha) {
+  const double cosAlpha = std::cos(static_cast<double>(alpha));
+  return {static_cast<float>(-(std::cos(static_cast<double>(beta)) * cosAlpha)),
+          static_cast<float>(-(std::sin(static_cast<double>(beta)) * cosAlpha)),
+          static_cast<float>(std::sin(static_cast<double>(alpha)))};
+}
+
+// The camera azimuth that looks along a horizontal direction.
+float AzimuthAlong(float x, float y) {
+  return Atan2(-x, y) - kHalfPi;
+}
+
+// One wrap step towards [-pi, pi].
+float WrapAngle(float a) {
+  if (a < -kPi) return a + kTwoPi;
+  if (a > kPi) return a - kTwoPi;
+  return a;
+}
+
+// zoomLevel truncated towards zero when it is a zoom step 1-3, else 0.
+int ZoomStep(float zoomLevel) {
+  const float step = std::trunc(zoomLevel);
+  return step >= 1.0f && step <= 3.0f ? static_cast<int>(step) : 0;
+}
+
+// ---- The first phase, worked out from the rules ---------------------------
+
+// The flags derived with the class.
+struct Conditions {
+  bool class3, class2, bike, plainCar;
+};
+
+// The four flags of a vehicle, from its handling bits, type and model.
+Conditions ConditionsOf(HostKind kind, const CallSiteSetup& s) {
+  Conditions c{};
+  c.class3 = (s.handlingFlags & kClass3Bit) != 0 || (IsTitle3Kind(kind) && s.model == 126);
+  c.class2 = (s.handlingFlags & kClass2Bit) != 0;
+  c.bike = (s.handlingFlags & kBikeBit) != 0 || s.vehicleType == 5;
+  c.plainCar = s.vehicleType == 0 && !c.class3 && !c.class2 && !c.bike;
+  return c;
+}
+
+// The screen aspect each title reports.
+float AspectOf(HostKind kind, const CallSiteSetup& s) {
+  if (IsTitle3Kind(kind)) {
+    return static_cast<float>(s.screenWidth) / static_cast<float>(s.screenHeight);
+  }
+  return s.aspect;
+}
+
+// The distance the zoom adds: title 3 interpolates the table, title V takes zoomValue.
+float ZoomTerm(HostKind kind, const CallSiteSetup& s) {
+  if (!IsTitle3Kind(kind)) return s.zoomValue;
+  const int c = s.zoomClass;
+  const float t1 = kZoomDistances[0][c], t2 = kZoomDistances[1][c], t3 = kZoomDistances[2][c];
+  const float v = s.zoomValue;
+  float t = v;
+  switch (ZoomStep(s.zoomLevel)) {
+    case 3:
+      t = t3;
+      break;
+    case 2:
+      t = ((v - 1.9f) * (t3 - t2)) * 0.5f + t2;
+      break;
+    case 1:
+      t = ((v - 0.05f) * (t2 - t1)) / 1.85f + t1;
+      break;
+    default:
+      break;
+  }
+  return t > t1 ? t : t1;
+}
+
+// The alpha offset before the raise adjustments.
+float BaseAlphaOffset(const CallSiteSetup& s, const Conditions& c) {
+  const int set = s.useLcsAlphaAngles ? 1 : 0;
+  if (c.class2 && (s.status & 0xF8) == 0x50) return kAlphaOffsets[set][1][s.zoomClass];
+  const int step = ZoomStep(s.zoomLevel);
+  return step == 0 ? 0.0f : kAlphaOffsets[set][step - 1][s.zoomClass];
+}
+
+// What the first phase hands on, worked out for a setup.
+struct Phase1 {
+  const ClassRow* row;
+  Conditions cond;
+  Vec3 targetPoint;
+  float distance, minDistance, alphaOffset, lagDistance;
+};
+
+// Title V's extra distance for its special models.
+float ModelDistance(HostKind kind, int model) {
+  if (IsTitle3Kind(kind)) return 0.0f;
+  const bool lcs = IsLcs(kind);
+  if (model == (lcs ? 212 : 195) || model == (lcs ? 211 : 231)) return 6.0f;
+  if (!lcs && model == 194) return 9.5f;
+  return 0.0f;
+}
+
+// The first phase's values for a setup and a passenger raise.
+Phase1 ExpectPhase1(HostKind kind, const CallSiteSetup& s, float passengerRaise = 0.0f) {
+  Phase1 p{};
+  p.row = &kClassRows[s.vehicleClass];
+  p.cond = ConditionsOf(kind, s);
+  const ClassRow& row = *p.row;
+  const float size = std::fabs(s.sizeExtent);
+  const float sizeTerm = size + size;
+  float raiseHeight = s.raiseExtent;
+  if (s.bikeRaiseWithPassenger && p.cond.bike) raiseHeight += passengerRaise * 0.4f;
+
+  p.distance = (row.baseDistance + ZoomTerm(kind, s)) + sizeTerm;
+  if (s.zoomOnWidescreen && AspectOf(kind, s) > 0.4f) p.distance -= 1.0f;
+  p.distance += ModelDistance(kind, s.model);
+  p.minDistance = row.minDistanceFactor * sizeTerm;
+
+  p.targetPoint = s.target;
+  p.alphaOffset = BaseAlphaOffset(s, p.cond);
+  if (p.cond.class2 && (s.status & 0xF8) != 0x50) {
+    for (int i = 0; i < 3; ++i) p.targetPoint[i] += (s.upAxis[i] * 0.6f) * raiseHeight;
+  } else {
+    const float extra = row.raiseFactor * raiseHeight - row.raiseOffset;
+    if (extra > 0.0f) {
+      p.targetPoint[2] += extra;
+      p.distance += extra;
+      p.alphaOffset += (0.3f / p.distance) * extra;
+    }
+  }
+  if (!IsTitle3Kind(kind) && s.model == (IsLcs(kind) ? 211 : 231)) p.alphaOffset += 0.178997f;
+
+  float lagMin = row.minLagDistance;
+  const int c = s.vehicleClass;
+  if (ZoomStep(s.zoomLevel) == 1 && (c == 0 || c == 1 || c == 7)) lagMin = lagMin * 0.65f;
+  p.lagDistance = p.distance > lagMin ? p.distance : lagMin;
+  return p;
+}
+
+// The field of view a frame leaves.
+float ExpectFieldOfView(HostKind kind, const CallSiteSetup& s, float before, bool resetRequest) {
+  if (resetRequest) return 70.0f;
+  const Conditions c = ConditionsOf(kind, s);
+  float fov = before;
+  if (c.plainCar || c.bike) {
+    const float forwardSpeed = Dot(s.forward, s.velocity);
+    if (forwardSpeed > 0.4f) fov += (forwardSpeed - 0.4f) * s.timeStep;
+  }
+  if (fov > 70.0f) {
+    const double decay = std::pow(static_cast<double>(0.98f), static_cast<double>(s.timeStep));
+    fov = static_cast<float>(70.0 + (static_cast<double>(fov) - 70.0) * decay);
+  }
+  if (fov > 100.0f) return 100.0f;
+  return fov < 70.0f ? 70.0f : fov;
+}
+
+// The azimuth a reset gives: along the vehicle's heading, reversed for a look-behind.
+float ResetBeta(const Vec3& forward, bool lookBehind) {
+  float beta = AzimuthAlong(forward[0], forward[1]);
+  if (lookBehind) beta += kPi;
+  return beta;
+}
+
+// ---- The second phase, worked out from the rules --------------------------
+
+// Whether the slope rule may replace the class's pitch limit.
+bool SlopeRuleRuns(HostKind kind, const CallSiteSetup& s, const Conditions& c) {
+  const Vec3& v = s.velocity;
+  const bool nearlyStill = v[2] * v[2] + (v[0] * v[0] + v[1] * v[1]) < 0.04f;
+  if (!s.fixClippingThroughModel && !nearlyStill) return false;
+  if (s.model == Class7Model(kind)) return false;
+  if (c.bike && s.bikeContacts <= 3) return false;
+  if (c.class2) return false;
+  return !(c.class3 && s.wheelContacts == 0);
+}
+
+// Whether the view points upwards relative to the vehicle's forward axis.
+bool ViewPointsUp(const Vec3& front, const Vec3& f) {
+  const Vec3 r = Normalised({f[1] - f[2] * 0.0f, f[2] * 0.0f - f[0], f[0] * 0.0f - f[1] * 0.0f});
+  const Vec3 u = Normalised(Cross(r, f));
+  return Dot(front, u) > 0.0f;
+}
+
+// The slope rule's elevation limit for a camera at azimuth beta.
+float SlopePitch(const CallSiteSetup& s, const Phase1& p, float beta) {
+  const Vec3& f = s.forward;
+  const float rel = beta - AzimuthAlong(f[0], f[1]);
+  const float sideAngle = Asin(std::fabs(Sin(rel)));
+  const float corner = Atan2(s.slopeReach, -s.sizeExtent);
+  float k;
+  if (corner >= sideAngle) {
+    k = (1.5f - s.sizeExtent) / Cos(sideAngle);
+  } else {
+    const float t = std::max(kHalfPi - sideAngle, 0.0f);
+    k = static_cast<float>(static_cast<double>(s.slopeReach + 1.2f) /
+                           std::cos(static_cast<double>(t)));
+  }
+  const float h = s.vehicleType == 0 ? s.slopeHeight : -s.slopeHeightBase;
+  const float vehiclePitch = Atan2(f[2], Sqrt(f[0] * f[0] + f[1] * f[1]));
+  const float rise = (p.targetPoint[2] - s.positionZ) + h;
+  float slope =
+      static_cast<float>(static_cast<double>(vehiclePitch) * std::cos(static_cast<double>(rel)) +
+                         std::atan2(static_cast<double>(rise), static_cast<double>(k * 1.2f)));
+  if (p.cond.plainCar && s.wheelContacts > 1 && std::fabs(Dot(f, s.turnVelocity)) < 0.05f) {
+    const Vec3& r = s.right;
+    const float roll = Atan2(r[2], Sqrt(r[0] * r[0] + r[1] * r[1]));
+    slope += roll * Cos(rel + kHalfPi);
+  }
+  return slope;
+}
+
+// The highest alpha of a frame.
+float UpperPitchLimit(HostKind kind, const CallSiteSetup& s, const Phase1& p, const Vec3& front,
+                      float beta) {
+  if (!SlopeRuleRuns(kind, s, p.cond) || !ViewPointsUp(front, s.forward)) {
+    return p.row->pitchUpLimit;
+  }
+  return SlopePitch(s, p, beta);
+}
+
+// Alpha after a frame without player input: the pitch goal from the view's
+// elevation, the rate-limited step towards it (which the orbit phase adds to
+// alpha), and the orbit phase's clamp to the pitch limits.
+float AlphaAfterFrame(const ClassRow& row, float alphaIn, float frontZ, float alphaOffset,
+                      float upper, float dt) {
+  const float current = Asin(std::clamp(frontZ, -1.0f, 1.0f));
+  const float x = current - alphaOffset;
+  const float goal = x > upper ? upper : std::max(-row.pitchDownLimit, x);
+  const float maxStep = row.maxPitchStep * dt;
+  const double approach =
+      1.0 - std::pow(static_cast<double>(row.pitchSmoothing), static_cast<double>(dt));
+  float step = static_cast<float>(approach * static_cast<double>(goal - alphaIn));
+  step = step > maxStep ? maxStep : std::max(-maxStep, step);
+  float alpha = alphaIn + step;
+  if (alpha > upper) {
+    alpha = upper;
+  } else if (alpha < -row.pitchDownLimit) {
+    alpha = -row.pitchDownLimit;
+  }
+  return alpha;
+}
+
+// The view direction taken from a lag point.
+Vec3 FrontFromLagPoint(const Vec3& target, const Vec3& lagPoint) {
+  return Normalised(Sub(target, lagPoint));
+}
+
+// The point on the view line of an azimuth and elevation, the lag distance
+// behind the target: where a reset, and the end of every frame, put the lag point.
+Vec3 LagPointOnView(const Phase1& p, float beta, float alpha) {
+  return Sub(p.targetPoint, Scaled(Direction(beta, alpha), p.lagDistance));
+}
+
+// The angles after a reset frame: beta as the reset leaves it, alpha after
+// the whole frame.
+struct ResetAngles {
+  float beta, alpha;
+};
+
+// The angles a reset frame leaves, for a reset with or without kept orientation.
+ResetAngles ExpectResetFrame(HostKind kind, const CallSiteSetup& s, bool keepOrientation,
+                             bool lookBehind, float alphaBefore, float betaBefore) {
+  const Phase1 p = ExpectPhase1(kind, s);
+  const bool keepsAngles = keepOrientation && !IsTitle3Kind(kind);
+  const float alpha = keepsAngles ? alphaBefore : 0.0f;
+  const float beta = keepsAngles ? betaBefore : ResetBeta(s.forward, lookBehind);
+  const Vec3 front = FrontFromLagPoint(p.targetPoint, LagPointOnView(p, beta, alpha));
+  const float alphaIn = keepOrientation ? alpha : -p.alphaOffset;
+  const float upper = UpperPitchLimit(kind, s, p, front, beta);
+  return {beta, AlphaAfterFrame(*p.row, alphaIn, front[2], p.alphaOffset, upper, s.timeStep)};
+}
+
+// The azimuth the camera turns towards this frame.
+float ExpectHeadingGoal(const ClassRow& row, const Vec3& front, const Vec3& v, float dt,
+                        float beta) {
+  float frontHeading = AzimuthAlong(front[0], front[1]);
+  if (frontHeading < -kPi) frontHeading += kTwoPi;
+  const float speed = Sqrt(v[0] * v[0] + v[1] * v[1]);
+  float travel = speed > 0.02f ? AzimuthAlong(v[0], v[1]) : frontHeading;
+  if (travel > frontHeading + kPi) {
+    travel -= kTwoPi;
+  } else if (travel < frontHeading - kPi) {
+    travel += kTwoPi;
+  }
+  const float maxTurn = row.maxHeadingStep * dt;
+  const float along = Dot(v, front);
+  const float lateral = Length(Sub(v, Scaled(front, along)));
+  const float gain = std::min(lateral * (row.headingGain * dt), 1.0f);
+  float delta = (travel - frontHeading) * gain;
+  delta = delta > maxTurn ? maxTurn : std::max(-maxTurn, delta);
+  float goal = frontHeading + delta;
+  if (goal < beta - kHalfPi) {
+    goal += kTwoPi;
+  } else if (goal > beta + kPi) {
+    goal -= kTwoPi;
+  }
+  return goal;
+}
+
+// betaSpeed after a frame that starts at speed 0 without player input: the
+// orbit phase blends in the clamped correction towards the heading goal.
+float BetaSpeedTowards(const ClassRow& row, float goal, float beta, float dt) {
+  const float k = Pow(row.orbitSmoothing, dt);
+  const float correction =
+      std::clamp((goal - beta) / std::max(dt, 1.0f), -row.maxOrbitSpeed, row.maxOrbitSpeed);
+  const float speed = static_cast<float>(1.0 - static_cast<double>(k)) * correction;
+  return std::fabs(speed) < 0.0001f ? 0.0f : speed;
+}
+
+// ---- Classification, seen through distance and the reset's alpha ----------
+
+struct ClassCase {
+  const char* name;
+  HostKind kind;
+  CallSiteSetup setup;
+};
+
+// Prints the case by its name.
+void PrintTo(const ClassCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FollowCallSiteClasses : public CallSiteTest,
+                              public ::testing::WithParamInterface<ClassCase> {};
+
+// A reset frame: followDistance shows the class row, zoom column and the
+// title-V model distances; alpha shows the alpha offset (or the class's
+// upper pitch limit where that is lower).
+TEST_P(FollowCallSiteClasses, DistanceAndResetAlphaFollowTheClass) {
+  const ClassCase& c = GetParam();
+  CallSiteSetup s = c.setup;
+  s.raiseExtent = 2.0f;  // a raise height at which the class rows raise by different amounts
+  Prepare(c.kind, s);
+  mode().Set<uint8_t>("resetRequest", 1);
+  Frame();
+
+  const Phase1 p = ExpectPhase1(c.kind, s);
+  EXPECT_EQ(mode().Get<float>("followDistance"), p.distance);
+  const ResetAngles angles = ExpectResetFrame(c.kind, s, false, false, 0.0f, 0.0f);
+  EXPECT_NEAR(mode().Get<float>("alpha"), angles.alpha, kAngleTolerance);
+}
+
+// clang-format off
+const ClassCase kClassCases[] = {
+    {"T3_plain_car", HostKind::Title3, {}},
+    {"T3_model97_class7", HostKind::Title3, {.model = 97, .vehicleClass = 7}},
+    {"T3_model97_before_bike_rule", HostKind::Title3, {.model = 97, .handlingFlags = kBikeBit, .vehicleClass = 7}},
+    {"T3_model131_class5", HostKind::Title3, {.model = 131, .vehicleClass = 5}},
+    {"T3_model131_class3_flag_zoom_column3", HostKind::Title3, {.model = 131, .handlingFlags = kClass3Bit, .vehicleClass = 5, .zoomClass = 3}},
+    {"T3_model131_class2_flag_zoom_column2", HostKind::Title3, {.model = 131, .handlingFlags = kClass2Bit, .vehicleClass = 5, .zoomClass = 2}},
+    {"T3_model131_both_flags_zoom_column3", HostKind::Title3, {.model = 131, .handlingFlags = kClass3Bit | kClass2Bit, .vehicleClass = 5, .zoomClass = 3}},
+    {"T3_model126_class3", HostKind::Title3, {.model = 126, .vehicleClass = 3, .zoomClass = 3}},
+    {"T3_model194_falls_through", HostKind::Title3, {.model = 194}},
+    {"T3_model195_falls_through", HostKind::Title3, {.model = 195}},
+    {"T3_model231_falls_through", HostKind::Title3, {.model = 231}},
+    {"T3_type1_before_bike_flag", HostKind::Title3, {.handlingFlags = kBikeBit, .vehicleType = 1, .vehicleClass = 4, .zoomClass = 4}},
+    {"T3_bike_before_class3_flag", HostKind::Title3, {.handlingFlags = kBikeBit | kClass3Bit, .vehicleClass = 1, .zoomClass = 1}},
+    {"T3_class3_flag", HostKind::Title3, {.handlingFlags = kClass3Bit, .vehicleClass = 3, .zoomClass = 3}},
+    {"T3_class2_flag", HostKind::Title3, {.handlingFlags = kClass2Bit, .vehicleClass = 2, .zoomClass = 2}},
+    {"T3_type5_bike_like", HostKind::Title3, {.vehicleType = 5, .vehicleClass = 1, .zoomClass = 1}},
+    {"TV_model137_class7", HostKind::TitleV, {.model = 137, .vehicleClass = 7}},
+    {"TV_model171_class5", HostKind::TitleV, {.model = 171, .vehicleClass = 5}},
+    {"TV_model194_class5_further", HostKind::TitleV, {.model = 194, .vehicleClass = 5}},
+    {"TV_model195_class6_further", HostKind::TitleV, {.model = 195, .vehicleClass = 6}},
+    {"TV_model231_class6_further_and_lifted", HostKind::TitleV, {.model = 231, .vehicleClass = 6}},
+    {"TV_model231_class3_flag_zoom_column3", HostKind::TitleV, {.model = 231, .handlingFlags = kClass3Bit, .vehicleClass = 6, .zoomClass = 3}},
+    {"TV_model137_both_flags_zoom_column3", HostKind::TitleV, {.model = 137, .handlingFlags = kClass3Bit | kClass2Bit, .vehicleClass = 7, .zoomClass = 3}},
+    {"TV_model126_not_class3", HostKind::TitleV, {.model = 126}},
+    {"TV_model126_class3_by_flag", HostKind::TitleV, {.model = 126, .handlingFlags = kClass3Bit, .vehicleClass = 3, .zoomClass = 3}},
+    {"TV_model97_falls_through", HostKind::TitleV, {.model = 97}},
+    {"TV_model138_falls_through", HostKind::TitleV, {.model = 138}},
+    {"TV_model169_falls_through", HostKind::TitleV, {.model = 169}},
+    {"TV_model211_falls_through", HostKind::TitleV, {.model = 211}},
+    {"TV_model212_falls_through", HostKind::TitleV, {.model = 212}},
+    {"TV_type1_class4", HostKind::TitleV, {.vehicleType = 1, .vehicleClass = 4, .zoomClass = 4}},
+    {"TVLcs_model138_class7", HostKind::TitleVLcs, {.model = 138, .vehicleClass = 7}},
+    {"TVLcs_model169_class5", HostKind::TitleVLcs, {.model = 169, .vehicleClass = 5}},
+    {"TVLcs_model212_class6_further", HostKind::TitleVLcs, {.model = 212, .vehicleClass = 6}},
+    {"TVLcs_model211_class6_further_and_lifted", HostKind::TitleVLcs, {.model = 211, .vehicleClass = 6}},
+    {"TVLcs_model137_falls_through", HostKind::TitleVLcs, {.model = 137}},
+    {"TVLcs_model137_bike_flag_class1", HostKind::TitleVLcs, {.model = 137, .handlingFlags = kBikeBit, .vehicleClass = 1, .zoomClass = 1}},
+    {"TVLcs_model171_falls_through", HostKind::TitleVLcs, {.model = 171}},
+    {"TVLcs_model194_not_further", HostKind::TitleVLcs, {.model = 194}},
+    {"TVLcs_model195_falls_through", HostKind::TitleVLcs, {.model = 195}},
+    {"TVLcs_model231_not_lifted", HostKind::TitleVLcs, {.model = 231}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSiteClasses, ::testing::ValuesIn(kClassCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Alpha offsets ---------------------------------------------------------
+
+class FollowCallSiteAlphaOffset
+    : public CallSiteTest,
+      public ::testing::WithParamInterface<std::tuple<HostKind, CallSiteSetup>> {};
+
+// After a reset alpha holds minus the alpha offset (zoom step, zoom column,
+// offset set, raise adjustment); the later phases leave it there because the
+// reset's level view already sits on the pitch goal.
+TEST_P(FollowCallSiteAlphaOffset, ResetAlphaIsMinusTheOffset) {
+  const auto& [kind, s] = GetParam();
+  Prepare(kind, s);
+  mode().Set<uint8_t>("resetRequest", 1);
+  Frame();
+  EXPECT_NEAR(mode().Get<float>("alpha"), -ExpectPhase1(kind, s).alphaOffset, kAngleTolerance);
+}
+
+// clang-format off
+const CallSiteSetup kAlphaOffsetCases[] = {
+    {.zoomLevel = 1.0f},
+    {.zoomLevel = 2.0f},
+    {.zoomLevel = 2.9f},
+    {.zoomLevel = 3.0f},
+    {.zoomLevel = 0.0f},
+    {.zoomLevel = 4.0f},
+    {.zoomLevel = 1.0f, .useLcsAlphaAngles = false},
+    {.zoomLevel = 2.0f, .useLcsAlphaAngles = false},
+    {.zoomLevel = 3.0f, .useLcsAlphaAngles = false},
+    {.handlingFlags = kBikeBit, .vehicleClass = 1, .zoomClass = 1, .zoomLevel = 3.0f, .useLcsAlphaAngles = false},
+    {.handlingFlags = kClass2Bit, .vehicleClass = 2, .zoomClass = 2, .zoomLevel = 1.0f},
+    {.handlingFlags = kClass2Bit, .status = 0x50, .vehicleClass = 2, .zoomClass = 2, .zoomLevel = 1.0f},
+    {.handlingFlags = kClass2Bit, .status = 0x50, .vehicleClass = 2, .zoomClass = 2, .zoomLevel = 0.0f},
+    {.handlingFlags = kClass2Bit, .status = 0x58, .vehicleClass = 2, .zoomClass = 2, .zoomLevel = 3.0f},
+    {.raiseExtent = 0.0f, .zoomLevel = 3.0f},
+};
+// clang-format on
+
+// A readable name for an alpha-offset case.
+std::string AlphaCaseName(const CallSiteSetup& s) {
+  std::string name = "class" + std::to_string(s.vehicleClass) + "_status" +
+                     std::to_string(s.status) + "_zoom" +
+                     std::to_string(static_cast<int>(s.zoomLevel * 10.0f)) +
+                     (s.useLcsAlphaAngles ? "_lcsSet" : "_standardSet");
+  return s.raiseExtent == 0.0f ? name + "_noRaise" : name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSiteAlphaOffset,
+                         ::testing::Combine(::testing::Values(HostKind::Title3, HostKind::TitleV),
+                                            ::testing::ValuesIn(kAlphaOffsetCases)),
+                         [](const auto& info) {
+                           return KindName(std::get<0>(info.param)) + "_" +
+                                  AlphaCaseName(std::get<1>(info.param));
+                         });
+
+// ---- Distance --------------------------------------------------------------
+
+struct DistanceCase {
+  const char* name;
+  HostKind kind;
+  CallSiteSetup setup;
+  std::optional<float> worked;  // a value worked out by hand for this case, when there is one
+};
+
+// Prints the case by its name.
+void PrintTo(const DistanceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FollowCallSiteDistance : public CallSiteTest,
+                               public ::testing::WithParamInterface<DistanceCase> {};
+
+// followDistance and fixedDistance are written before the distance cap; the
+// raised target point is what the placement copies into targetPosition.
+TEST_P(FollowCallSiteDistance, FollowDistanceAndRaisedTarget) {
+  const DistanceCase& c = GetParam();
+  Prepare(c.kind, c.setup);
+  Frame();
+
+  const Phase1 p = ExpectPhase1(c.kind, c.setup);
+  EXPECT_EQ(mode().Get<float>("followDistance"), p.distance);
+  if (c.worked) {
+    EXPECT_EQ(mode().Get<float>("followDistance"), *c.worked);
+  }
+  EXPECT_EQ(mode().Get<float>("fixedDistance"), 3.5f);
+  const Vec3 target = mode().GetVec("targetPosition");
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(target[i], p.targetPoint[i]) << "component " << i;
+}
+
+constexpr Vec3 kTiltedUp{0.0f, -0.6f, 0.8f};
+
+// clang-format off
+const DistanceCase kDistanceCases[] = {
+    {"T3_zoom2_widescreen_off", HostKind::Title3, {.raiseExtent = 0.0f, .zoomOnWidescreen = false}, 7.0f},
+    {"T3_zoom2_widescreen_on", HostKind::Title3, {.raiseExtent = 0.0f}, 6.0f},
+    {"T3_negative_size_extent", HostKind::Title3, {.sizeExtent = -2.0f, .raiseExtent = 0.0f}, 6.0f},
+    {"T3_aspect_exactly_0_4_not_shortened", HostKind::Title3, {.raiseExtent = 0.0f, .screenWidth = 2, .screenHeight = 5}, 7.0f},
+    {"T3_zoom1_at_start_of_step", HostKind::Title3, {.raiseExtent = 0.0f, .zoomLevel = 1.0f, .zoomValue = 0.05f, .zoomOnWidescreen = false}, 4.0f},
+    {"T3_zoom1_below_start_held_at_row1", HostKind::Title3, {.raiseExtent = 0.0f, .zoomLevel = 1.0f, .zoomValue = 0.0f, .zoomOnWidescreen = false}, 4.0f},
+    {"T3_zoom1_interpolated", HostKind::Title3, {.raiseExtent = 0.0f, .zoomLevel = 1.0f, .zoomValue = 1.0f}, std::nullopt},
+    {"T3_zoom2_end_of_step", HostKind::Title3, {.raiseExtent = 0.0f, .zoomValue = 3.9f, .zoomOnWidescreen = false}, 11.0f},
+    {"T3_zoom3_ignores_value", HostKind::Title3, {.raiseExtent = 0.0f, .zoomLevel = 3.0f, .zoomValue = 0.7f, .zoomOnWidescreen = false}, 11.0f},
+    {"T3_zoom2_9_is_step2", HostKind::Title3, {.raiseExtent = 0.0f, .zoomLevel = 2.9f, .zoomValue = 2.9f, .zoomOnWidescreen = false}, 9.0f},
+    {"T3_zoom0_takes_value", HostKind::Title3, {.raiseExtent = 0.0f, .zoomLevel = 0.0f, .zoomValue = 3.3f}, std::nullopt},
+    {"T3_zoom4_value_held_at_row1", HostKind::Title3, {.raiseExtent = 0.0f, .zoomLevel = 4.0f, .zoomValue = -5.0f}, std::nullopt},
+    {"T3_zoom_column4", HostKind::Title3, {.vehicleType = 1, .raiseExtent = 0.0f, .vehicleClass = 4, .zoomClass = 4, .zoomValue = 2.4f}, std::nullopt},
+    {"T3_raise_lengthens", HostKind::Title3, {}, std::nullopt},
+    {"T3_small_raise_is_none", HostKind::Title3, {.raiseExtent = 0.3f}, std::nullopt},
+    {"T3_class2_in_status_0x50_raised_straight_up", HostKind::Title3, {.handlingFlags = kClass2Bit, .status = 0x50, .upAxis = kTiltedUp, .vehicleClass = 2, .zoomClass = 2}, std::nullopt},
+    {"T3_class2_raised_along_its_up_axis", HostKind::Title3, {.handlingFlags = kClass2Bit, .upAxis = kTiltedUp, .vehicleClass = 2, .zoomClass = 2}, std::nullopt},
+    {"TV_zoom_value_as_it_is", HostKind::TitleV, {.raiseExtent = 0.0f, .zoomLevel = 1.0f, .zoomValue = 3.7f}, std::nullopt},
+    {"TV_widescreen_off", HostKind::TitleV, {.raiseExtent = 0.0f, .zoomValue = 2.0f, .zoomOnWidescreen = false}, 7.0f},
+    {"TV_aspect_exactly_0_4_not_shortened", HostKind::TitleV, {.raiseExtent = 0.0f, .zoomValue = 2.0f, .aspect = 0.4f}, 7.0f},
+    {"TV_aspect_above_0_4_shortened", HostKind::TitleV, {.raiseExtent = 0.0f, .zoomValue = 2.0f, .aspect = 0.41f}, 6.0f},
+    {"TV_raise_lengthens", HostKind::TitleV, {}, std::nullopt},
+    {"TV_class2_in_status_0x50_raised_straight_up", HostKind::TitleV, {.handlingFlags = kClass2Bit, .status = 0x50, .upAxis = kTiltedUp, .vehicleClass = 2, .zoomClass = 2}, std::nullopt},
+    {"TV_class2_raised_along_its_up_axis", HostKind::TitleV, {.handlingFlags = kClass2Bit, .upAxis = kTiltedUp, .vehicleClass = 2, .zoomClass = 2}, std::nullopt},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSiteDistance, ::testing::ValuesIn(kDistanceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class FollowCallSiteEverySite : public CallSiteTest,
+                                public ::testing::WithParamInterface<HostKind> {};
+
+// Each of the title's follow calls runs the update; the first vehicle frame
+// also tries the outside pad's set-up, which moves its state off "not tried".
+TEST_P(FollowCallSiteEverySite, EveryFollowCallComputesTheDistance) {
+  const CallSiteSetup s{.raiseExtent = 0.0f};
+  Prepare(GetParam(), s);
+  EXPECT_EQ(Global<int32_t>(kGInputSetupStateSymbol), 0);
+  const float expected = ExpectPhase1(GetParam(), s).distance;
+  for (std::size_t site = 0; site < image_->followCallers().size(); ++site) {
+    mode().Set<float>("followDistance", 0.0f);
+    Frame(site);
+    EXPECT_EQ(mode().Get<float>("followDistance"), expected) << image_->followCallers()[site].name;
+    EXPECT_NE(Global<int32_t>(kGInputSetupStateSymbol), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, FollowCallSiteEverySite,
+                         ::testing::Values(HostKind::Title3, HostKind::TitleV, HostKind::TitleVLcs),
+                         [](const auto& info) { return KindName(info.param); });
+
+// ---- Passenger raise -------------------------------------------------------
+
+// One frame of a passenger-raise sequence.
+struct RaiseFrame {
+  bool setting;    // "SA bikes cam raise with passenger"
+  bool bike;       // bike handling bit, else a plain car
+  bool passenger;  // a passenger rides
+};
+
+struct PassengerCase {
+  const char* name;
+  float timeStep;
+  std::vector<RaiseFrame> frames;
+};
+
+// Prints the case by its name.
+void PrintTo(const PassengerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FollowCallSitePassengerRaise
+    : public CallSiteTest,
+      public ::testing::WithParamInterface<std::tuple<HostKind, PassengerCase>> {};
+
+// The passenger raise of a frame, stepped as the rule does.
+float StepPassengerRaise(float raise, const RaiseFrame& f, float dt) {
+  if (!f.setting) return raise;
+  if (!f.bike) return 0.0f;
+  if (f.passenger && raise < 1.0f) {
+    raise += dt * 0.02f;
+    return raise > 1.0f ? 1.0f : raise;
+  }
+  if (!f.passenger && raise > 0.0f) {
+    raise -= dt * 0.02f;
+    return raise < 0.0f ? 0.0f : raise;
+  }
+  return raise;
+}
+
+// The raise shows in followDistance through the raised target's extra height.
+TEST_P(FollowCallSitePassengerRaise, FollowDistanceTracksTheRaise) {
+  const auto& [kind, c] = GetParam();
+  CallSiteSetup s{.raiseExtent = 0.5f, .timeStep = c.timeStep};
+  Prepare(kind, s);
+  float raise = 0.0f;
+  for (std::size_t i = 0; i < c.frames.size(); ++i) {
+    const RaiseFrame& f = c.frames[i];
+    s.bikeRaiseWithPassenger = f.setting;
+    s.handlingFlags = f.bike ? kBikeBit : 0;
+    s.vehicleClass = s.zoomClass = f.bike ? 1 : 0;
+    ApplySettings(s);
+    ApplyVehicle(s);
+    scene_->SetPassenger(f.passenger);
+    Frame();
+    raise = StepPassengerRaise(raise, f, c.timeStep);
+    EXPECT_EQ(mode().Get<float>("followDistance"), ExpectPhase1(kind, s, raise).distance)
+        << "frame " << i << ", passenger raise " << raise;
+  }
+}
+
+constexpr RaiseFrame kBikeWithPassenger{true, true, true};
+constexpr RaiseFrame kBikeAlone{true, true, false};
+constexpr RaiseFrame kCarWithPassenger{true, false, true};
+constexpr RaiseFrame kSettingOffBike{false, true, true};
+constexpr RaiseFrame kSettingOffBikeAlone{false, true, false};
+
+// clang-format off
+const PassengerCase kPassengerCases[] = {
+    {"rises_while_a_passenger_rides", 1.0f, {kBikeWithPassenger, kBikeWithPassenger, kBikeWithPassenger}},
+    {"stops_at_full_raise", 15.0f, {kBikeWithPassenger, kBikeWithPassenger, kBikeWithPassenger, kBikeWithPassenger, kBikeWithPassenger}},
+    {"sinks_when_the_seat_is_empty", 10.0f, {kBikeWithPassenger, kBikeWithPassenger, kBikeWithPassenger, kBikeAlone, kBikeAlone, kBikeAlone, kBikeAlone}},
+    {"car_drops_it_and_bike_starts_from_zero", 10.0f, {kBikeWithPassenger, kBikeWithPassenger, kCarWithPassenger, kBikeWithPassenger}},
+    {"setting_off_no_raise", 10.0f, {kSettingOffBike, kSettingOffBike}},
+    {"setting_off_keeps_the_progress", 10.0f, {kBikeWithPassenger, kBikeWithPassenger, kSettingOffBikeAlone, kBikeAlone}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSitePassengerRaise,
+                         ::testing::Combine(::testing::Values(HostKind::Title3, HostKind::TitleV),
+                                            ::testing::ValuesIn(kPassengerCases)),
+                         [](const auto& info) {
+                           return KindName(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+// ---- Field of view ---------------------------------------------------------
+
+struct FovCase {
+  const char* name;
+  CallSiteSetup setup;
+  float before;
+  bool resetRequest;
+  std::optional<float> worked;  // a value worked out by hand, compared to 1e-4
+};
+
+// Prints the case by its name.
+void PrintTo(const FovCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FollowCallSiteFieldOfView
+    : public CallSiteTest,
+      public ::testing::WithParamInterface<std::tuple<HostKind, FovCase>> {};
+
+// fieldOfView is written by the first phase only; the later ones read it.
+TEST_P(FollowCallSiteFieldOfView, WidensWithForwardSpeedAndDecaysTowards70) {
+  const auto& [kind, c] = GetParam();
+  Prepare(kind, c.setup);
+  mode().Set<float>("fieldOfView", c.before);
+  mode().Set<uint8_t>("resetRequest", c.resetRequest ? 1 : 0);
+  Frame();
+  const float fov = mode().Get<float>("fieldOfView");
+  EXPECT_EQ(fov, ExpectFieldOfView(kind, c.setup, c.before, c.resetRequest));
+  if (c.worked) {
+    EXPECT_NEAR(fov, *c.worked, 1e-4f);
+  }
+}
+
+// clang-format off
+const FovCase kFovCases[] = {
+    {"decays_85_to_84_7", {}, 85.0f, false, 84.7f},
+    {"decays_with_half_step", {.timeStep = 0.5f}, 85.0f, false, std::nullopt},
+    {"decay_from_100", {}, 100.0f, false, 99.4f},
+    {"forward_speed_widens", {.velocity = {0.0f, 2.4f, 0.0f}}, 70.0f, false, std::nullopt},
+    {"forward_speed_widens_by_time_step", {.velocity = {0.0f, 2.4f, 0.0f}, .timeStep = 2.5f}, 75.0f, false, std::nullopt},
+    {"speed_of_exactly_0_4_adds_nothing", {.velocity = {0.0f, 0.4f, 0.0f}}, 70.0f, false, 70.0f},
+    {"sideways_speed_adds_nothing", {.velocity = {3.0f, 0.0f, 0.0f}}, 70.0f, false, 70.0f},
+    {"reversing_adds_nothing", {.velocity = {0.0f, -3.0f, 0.0f}}, 70.0f, false, 70.0f},
+    {"speed_along_a_tilted_forward", {.forward = {0.0f, 0.8f, 0.6f}, .velocity = {0.5f, 1.0f, 2.0f}}, 72.0f, false, std::nullopt},
+    {"clamped_at_100", {.velocity = {0.0f, 20.0f, 0.0f}}, 99.0f, false, 100.0f},
+    {"raised_to_70", {}, 50.0f, false, 70.0f},
+    {"bike_widens", {.handlingFlags = kBikeBit, .velocity = {0.0f, 2.4f, 0.0f}, .vehicleClass = 1, .zoomClass = 1}, 70.0f, false, std::nullopt},
+    {"bike_like_type_widens", {.vehicleType = 5, .velocity = {0.0f, 2.4f, 0.0f}, .vehicleClass = 1, .zoomClass = 1}, 70.0f, false, std::nullopt},
+    {"class3_only_decays", {.handlingFlags = kClass3Bit, .velocity = {0.0f, 2.4f, 0.0f}, .vehicleClass = 3, .zoomClass = 3}, 80.0f, false, std::nullopt},
+    {"class2_only_decays", {.handlingFlags = kClass2Bit, .velocity = {0.0f, 2.4f, 0.0f}, .vehicleClass = 2, .zoomClass = 2}, 80.0f, false, std::nullopt},
+    {"type1_only_decays", {.vehicleType = 1, .velocity = {0.0f, 2.4f, 0.0f}, .vehicleClass = 4, .zoomClass = 4}, 80.0f, false, std::nullopt},
+    {"reset_request_sets_70", {.velocity = {0.0f, 20.0f, 0.0f}}, 90.0f, true, 70.0f},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSiteFieldOfView,
+                         ::testing::Combine(::testing::Values(HostKind::Title3, HostKind::TitleV),
+                                            ::testing::ValuesIn(kFovCases)),
+                         [](const auto& info) {
+                           return KindName(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+// ---- Look controls ---------------------------------------------------------
+
+struct LookCase {
+  const char* name;
+  std::array<uint8_t, 4> pad;  // answers of the four look-control queries
+  int32_t lookDirection;
+  uint8_t lookBehindGate;
+  uint8_t presetReleased;  // look flags the host left set before the frame
+  uint8_t presetBehind;
+  bool expectReset;
+  bool expectFacingBack;
+  const char* queries;  // the look-control queries the frame makes, in order
+};
+
+// Prints the case by its name.
+void PrintTo(const LookCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FollowCallSiteLook : public CallSiteTest,
+                           public ::testing::WithParamInterface<std::tuple<HostKind, LookCase>> {
+ protected:
+  // The look-control queries made so far, as their numbers, on the player's pad.
+  std::string LookQueries() const {
+    std::string made;
+    for (const hostsim::HostCall& call : Calls()) {
+      if (call.name.rfind("HostPadButtonQuery", 0) != 0) continue;
+      made += call.name.back();
+      EXPECT_EQ(call.object, tables().pad) << call.name << " asked another object";
+    }
+    return made;
+  }
+};
+
+// A look-behind press or a released look resets the camera behind (or in
+// front of) the vehicle; nothing else does.
+TEST_P(FollowCallSiteLook, ControlsStartResetsInTheirOrder) {
+  const auto& [kind, c] = GetParam();
+  const CallSiteSetup s{.forward = {0.6f, 0.8f, 0.0f}};
+  Prepare(kind, s);
+  for (int i = 0; i < 4; ++i) hostsim::Host().padQuery[i] = c.pad[i];
+  mode().Set<int32_t>("lookDirection", c.lookDirection);
+  mode().Set<uint8_t>("lookBehindGate", c.lookBehindGate);
+  mode().Set<float>("resetSentinel", 5.0f);
+  camera().Set<uint8_t>("lookReleased", c.presetReleased);
+  camera().Set<uint8_t>("lookBehindStarted", c.presetBehind);
+  Frame();
+
+  EXPECT_EQ(LookQueries(), c.queries);
+  EXPECT_EQ(mode().Get<uint8_t>("resetApplied"), c.expectReset ? 1 : 0);
+  EXPECT_EQ(mode().Get<float>("resetSentinel"), c.expectReset ? 1000.0f : 5.0f);
+  if (c.expectReset) {
+    EXPECT_NEAR(mode().Get<float>("beta"), WrapAngle(ResetBeta(s.forward, c.expectFacingBack)),
+                kAngleTolerance);
+  }
+}
+
+// clang-format off
+const LookCase kLookCases[] = {
+    {"nothing_pressed_looking_forward", {0, 0, 0, 0}, 3, 1, 0, 0, false, false, "123411234"},
+    {"look_behind_pressed_looking_forward", {1, 0, 0, 0}, 3, 1, 0, 0, true, true, "111"},
+    {"look_behind_held_during_a_look_gate_set", {1, 0, 0, 0}, 0, 1, 0, 0, false, false, "111"},
+    {"look_behind_held_during_a_look_gate_clear", {1, 0, 0, 0}, 0, 0, 0, 0, true, true, "111"},
+    {"all_released_during_a_look", {0, 0, 0, 0}, 1, 1, 0, 0, true, false, "123411234"},
+    {"other_look_held_during_a_look", {0, 0, 1, 0}, 1, 1, 0, 0, false, false, "1231123"},
+    {"second_control_looking_forward", {0, 1, 0, 0}, 3, 0, 0, 0, false, false, "12112"},
+    {"fourth_control_looking_forward", {0, 0, 0, 1}, 3, 0, 0, 0, false, false, "123411234"},
+    {"look_behind_flag_left_by_the_host", {0, 0, 0, 0}, 3, 1, 0, 1, true, true, "123411234"},
+    {"look_released_flag_left_by_the_host", {0, 0, 0, 0}, 3, 1, 1, 0, true, false, "123411234"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSiteLook,
+                         ::testing::Combine(::testing::Values(HostKind::Title3, HostKind::TitleV),
+                                            ::testing::ValuesIn(kLookCases)),
+                         [](const auto& info) {
+                           return KindName(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+// ---- Resets ----------------------------------------------------------------
+
+enum class Trigger { Request, LookBehind, Release };
+
+struct ResetCase {
+  const char* name;
+  Trigger trigger;
+  bool keepOrientation;
+  uint8_t stampOnResetFlag;
+};
+
+// Prints the case by its name.
+void PrintTo(const ResetCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FollowCallSiteReset : public CallSiteTest,
+                            public ::testing::WithParamInterface<std::tuple<HostKind, ResetCase>> {
+ protected:
+  // The value the host's stamp source holds, and what the director held before.
+  static constexpr int32_t kStamp = 0x12345678;
+  static constexpr int32_t kOldStamp = 0x0BADF00D;
+  // Angles and speeds the mode holds before the reset.
+  static constexpr float kAlphaBefore = -0.3f;
+  static constexpr float kBetaBefore = 1.0f;
+
+  // Sets the mode, the director and the pad up for one reset trigger.
+  void Arrange(const ResetCase& c) {
+    mode().Set<uint8_t>("resetRequest", c.trigger == Trigger::Request ? 1 : 0);
+    mode().Set<uint8_t>("resetRequestHigh", 0x7F);
+    HostImage::Poke<uint8_t>(mode().AddressOf("resetRequest") - 1, 0xA5);
+    mode().Set<int32_t>("lookDirection", c.trigger == Trigger::Release ? 1 : 3);
+    mode().Set<uint8_t>("lookBehindGate", 1);
+    hostsim::Host().padQuery[0] = c.trigger == Trigger::LookBehind ? 1 : 0;
+    mode().Set<float>("alpha", kAlphaBefore);
+    mode().Set<float>("beta", kBetaBefore);
+    mode().Set<float>("alphaSpeed", 0.25f);
+    mode().Set<float>("betaSpeed", -0.15f);
+    mode().Set<float>("resetSentinel", 5.0f);
+    mode().Set<float>("fieldOfView", 90.0f);
+    camera().Set<uint8_t>("keepOrientation", c.keepOrientation ? 1 : 0);
+    camera().Set<uint8_t>("stampOnResetFlag", c.stampOnResetFlag);
+    camera().Set<int32_t>("resetStamp", kOldStamp);
+    HostImage::Poke<int32_t>(tables().stampSource, kStamp);
+  }
+};
+
+// Every reset clears the request pair, marks itself applied, stops both
+// angles and faces along the vehicle, unless title V keeps the orientation.
+TEST_P(FollowCallSiteReset, ResetsTheCameraBehindTheVehicle) {
+  const auto& [kind, c] = GetParam();
+  const CallSiteSetup s{.forward = {-0.6f, 0.8f, 0.0f}};
+  Prepare(kind, s);
+  Arrange(c);
+  Frame();
+
+  EXPECT_EQ(mode().Get<uint8_t>("resetRequest"), 0);
+  EXPECT_EQ(mode().Get<uint8_t>("resetRequestHigh"), 0);
+  EXPECT_EQ(HostImage::Read<uint8_t>(mode().AddressOf("resetRequest") - 1), 0xA5);
+  EXPECT_EQ(mode().Get<int16_t>("modeId"), 18);
+  EXPECT_EQ(mode().Get<uint8_t>("lookBehindGate"), 1);
+  EXPECT_EQ(mode().Get<uint8_t>("resetApplied"), 1);
+  EXPECT_EQ(mode().Get<float>("resetSentinel"), 1000.0f);
+  // The orbit phase blends both speeds from zero towards a correction of zero.
+  EXPECT_EQ(mode().Get<float>("alphaSpeed"), 0.0f);
+  EXPECT_EQ(mode().Get<float>("betaSpeed"), 0.0f);
+
+  const ResetAngles angles = ExpectResetFrame(
+      kind, s, c.keepOrientation, c.trigger == Trigger::LookBehind, kAlphaBefore, kBetaBefore);
+  EXPECT_NEAR(mode().Get<float>("beta"), WrapAngle(angles.beta), kAngleTolerance);
+  EXPECT_NEAR(mode().Get<float>("alpha"), angles.alpha, kAngleTolerance);
+
+  if (c.trigger == Trigger::Request) {
+    EXPECT_EQ(mode().Get<float>("fieldOfView"), 70.0f);
+  }
+  const bool stamped =
+      IsTitle3Kind(kind) && c.trigger == Trigger::Request && c.stampOnResetFlag != 0;
+  EXPECT_EQ(camera().Get<int32_t>("resetStamp"), stamped ? kStamp : kOldStamp);
+}
+
+// clang-format off
+const ResetCase kResetCases[] = {
+    {"request", Trigger::Request, false, 0},
+    {"request_keeping_orientation", Trigger::Request, true, 0},
+    {"look_behind", Trigger::LookBehind, false, 0},
+    {"look_behind_keeping_orientation", Trigger::LookBehind, true, 0},
+    {"release", Trigger::Release, false, 0},
+    {"release_keeping_orientation", Trigger::Release, true, 0},
+    {"request_with_stamp_flag", Trigger::Request, false, 1},
+    {"look_behind_with_stamp_flag", Trigger::LookBehind, false, 1},
+    {"release_with_stamp_flag", Trigger::Release, true, 1},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSiteReset,
+                         ::testing::Combine(::testing::Values(HostKind::Title3, HostKind::TitleV),
+                                            ::testing::ValuesIn(kResetCases)),
+                         [](const auto& info) {
+                           return KindName(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+class FollowCallSiteNoReset : public CallSiteTest,
+                              public ::testing::WithParamInterface<HostKind> {};
+
+// Only the request byte itself asks for a reset; its high byte alone does not.
+TEST_P(FollowCallSiteNoReset, HighByteAloneIsNoRequest) {
+  Prepare(GetParam(), CallSiteSetup{});
+  mode().Set<uint8_t>("resetRequestHigh", 0x5A);
+  mode().Set<float>("resetSentinel", 5.0f);
+  mode().Set<float>("fieldOfView", 85.0f);
+  camera().Set<uint8_t>("stampOnResetFlag", 1);
+  camera().Set<int32_t>("resetStamp", 7);
+  HostImage::Poke<int32_t>(tables().stampSource, 99);
+  Frame();
+  EXPECT_EQ(mode().Get<uint8_t>("resetRequestHigh"), 0x5A);
+  EXPECT_EQ(mode().Get<uint8_t>("resetApplied"), 0);
+  EXPECT_EQ(mode().Get<float>("resetSentinel"), 5.0f);
+  EXPECT_EQ(mode().Get<float>("fieldOfView"),
+            ExpectFieldOfView(GetParam(), CallSiteSetup{}, 85.0f, false));
+  EXPECT_EQ(camera().Get<int32_t>("resetStamp"), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, FollowCallSiteNoReset,
+                         ::testing::Values(HostKind::Title3, HostKind::TitleV),
+                         [](const auto& info) { return KindName(info.param); });
+
+// ---- Heading goal ----------------------------------------------------------
+
+// A vehicle heading -x: a reset puts the camera at azimuth 0 (on its +x side).
+constexpr Vec3 kHeadingMinusX{-1.0f, 0.0f, 0.0f};
+
+struct HeadingCase {
+  const char* name;
+  CallSiteSetup setup;            // the vehicle's motion and the time step of the second frame
+  float beta;                     // beta the host holds when the second frame starts
+  Vec3 heading = kHeadingMinusX;  // the vehicle's forward axis in both frames
+};
+
+// Prints the case by its name.
+void PrintTo(const HeadingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FollowCallSiteHeading
+    : public CallSiteTest,
+      public ::testing::WithParamInterface<std::tuple<HostKind, HeadingCase>> {};
+
+// Frame 1 resets the camera behind the vehicle; the orbit phase wraps that
+// azimuth and leaves the lag point on the level view line. In frame 2 the
+// host holds `beta` and the vehicle moves; the heading goal shows in
+// betaSpeed, which the orbit phase blends from zero towards the goal's
+// clamped correction.
+TEST_P(FollowCallSiteHeading, BetaSpeedTurnsTowardsTheHeadingGoal) {
+  const auto& [kind, c] = GetParam();
+  CallSiteSetup first = c.setup;
+  first.forward = c.heading;
+  first.velocity = {};
+  first.timeStep = 1.0f;
+  Prepare(kind, first);
+  mode().Set<uint8_t>("resetRequest", 1);
+  Frame();
+  const float view = WrapAngle(ResetBeta(c.heading, false));
+  ASSERT_NEAR(mode().Get<float>("beta"), view, kAngleTolerance) << "the reset view's azimuth";
+
+  CallSiteSetup second = c.setup;
+  second.forward = c.heading;
+  ApplyVehicle(second);
+  ApplyHostInputs(second);
+  mode().Set<uint8_t>("resetApplied", 0);
+  mode().Set<float>("beta", c.beta);
+  mode().Set<float>("betaSpeed", 0.0f);
+  Frame();
+
+  const Phase1 p = ExpectPhase1(kind, first);
+  const Vec3 front = FrontFromLagPoint(p.targetPoint, LagPointOnView(p, view, 0.0f));
+  const float goal = ExpectHeadingGoal(*p.row, front, second.velocity, second.timeStep, c.beta);
+  EXPECT_EQ(mode().Get<uint8_t>("resetApplied"), 0) << "the second frame is no reset";
+  EXPECT_NEAR(mode().Get<float>("betaSpeed"),
+              BetaSpeedTowards(*p.row, goal, c.beta, second.timeStep), 1e-6f)
+      << "heading goal " << goal;
+}
+
+// Heading -x the view looks along azimuth 0, so with the vehicle still the
+// goal is 0. With beta b that matches a goal of -b for beta 0: b = 2.0 is a
+// goal of -2.0 (moved up a turn to 4.2831855), 1.5 one of -1.5 (kept), -3.5
+// one of 3.5 (moved down a turn to -2.7831855). Heading (0.2, -0.98) the
+// view's azimuth comes out below -pi and is wrapped to about 1.77; against a
+// beta of 5 that goal moves up a turn, where the unwrapped one would land a
+// turn lower. At 500 units along azimuth 0.04 the gain would be 1.5: held at
+// 1 it turns 0.04, below the class's largest turn of 0.05.
+// clang-format off
+const HeadingCase kHeadingCases[] = {
+    {"still_goal_is_the_view", {}, 0.0f},
+    {"view_azimuth_below_minus_pi_wrapped", {}, 5.0f, {0.2f, -0.98f, 0.0f}},
+    {"goal_past_a_quarter_turn_below_moves_up_a_turn", {}, 2.0f},
+    {"goal_within_a_quarter_turn_below_kept", {}, 1.5f},
+    {"goal_past_a_half_turn_above_moves_down_a_turn", {}, -3.5f},
+    {"goal_within_a_half_turn_above_kept", {}, -3.0f},
+    {"slow_slide_turns_by_the_gain", {.velocity = {0.0f, 0.1f, 0.0f}}, 0.0f},
+    {"fast_slide_turns_by_at_most_max_turn", {.velocity = {0.0f, 2.0f, 0.0f}}, 0.0f},
+    {"slide_to_the_other_side", {.velocity = {0.0f, -2.0f, 0.0f}}, 0.0f},
+    {"diagonal_motion", {.velocity = {-1.0f, 0.5f, 0.0f}}, 0.0f},
+    {"horizontal_speed_of_0_02", {.velocity = {0.0f, 0.02f, 0.0f}}, 0.0f},
+    {"moving_along_the_view", {.velocity = {-3.0f, 0.0f, 0.0f}}, 0.0f},
+    {"reversing_along_the_view", {.velocity = {3.0f, 0.0f, 0.0f}}, 0.0f},
+    {"vertical_motion_only", {.velocity = {0.0f, 0.0f, 1.0f}}, 0.0f},
+    {"longer_time_step", {.velocity = {0.0f, 0.1f, 0.0f}, .timeStep = 2.0f}, 0.0f},
+    {"gain_held_at_one", {.velocity = {-499.60004f, -19.994667f, 0.0f}}, 0.0f},
+    {"class3_gain_and_turn", {.handlingFlags = kClass3Bit, .velocity = {0.0f, 10.0f, 0.0f}, .vehicleClass = 3, .zoomClass = 3}, 0.0f},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSiteHeading,
+                         ::testing::Combine(::testing::Values(HostKind::Title3, HostKind::TitleV),
+                                            ::testing::ValuesIn(kHeadingCases)),
+                         [](const auto& info) {
+                           return KindName(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+// ---- Distance cap ----------------------------------------------------------
+
+struct CapCase {
+  const char* name;
+  float sizeExtent;  // ten times twice this is the least distance
+  float zoomValue1;  // the zoom term of each frame
+  float zoomValue2;
+  float targetShift;  // how far the target moves along +x (towards the camera) for frame 2
+  std::optional<float> worked;  // the capped distance worked out by hand
+};
+
+// Prints the case by its name.
+void PrintTo(const CapCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FollowCallSiteDistanceCap
+    : public CallSiteTest,
+      public ::testing::WithParamInterface<std::tuple<HostKind, CapCase>> {};
+
+// Frame 1 resets the camera to azimuth 0 at the first distance, which puts
+// the distance anchor that far along the view. Frame 2 asks for the second
+// distance. The placement puts the camera at the capped distance from the
+// target and nothing in the empty world moves it; followDistance keeps the
+// distance before the cap.
+TEST_P(FollowCallSiteDistanceCap, DistanceGrowsOnlyAsFarAsTheAnchorAllows) {
+  const auto& [kind, c] = GetParam();
+  const CallSiteSetup first{.sizeExtent = c.sizeExtent,
+                            .raiseExtent = 0.0f,
+                            .forward = kHeadingMinusX,
+                            .zoomLevel = 0.0f,
+                            .zoomValue = c.zoomValue1,
+                            .zoomOnWidescreen = false};
+  Prepare(kind, first);
+  mode().Set<uint8_t>("resetRequest", 1);
+  Frame();
+  CallSiteSetup second = first;
+  second.zoomValue = c.zoomValue2;
+  second.target[0] += c.targetShift;
+  ApplyHostInputs(second);
+  Frame();
+
+  const Phase1 p1 = ExpectPhase1(kind, first);
+  const Phase1 p2 = ExpectPhase1(kind, second);
+  const Vec3 anchor = Sub(p1.targetPoint, Scaled(Direction(0.0f, 0.0f), p1.distance));
+  const float anchorDistance = Length(Sub(p2.targetPoint, anchor));
+  float capped = p2.distance;
+  if (capped > anchorDistance && capped > p2.minDistance) {
+    capped = std::max(p2.minDistance, anchorDistance);
+  }
+  EXPECT_EQ(mode().Get<float>("followDistance"), p2.distance);
+  const float placed = Length(Sub(mode().GetVec("source"), mode().GetVec("targetPosition")));
+  EXPECT_NEAR(placed, capped, 1e-4f);
+  if (c.worked) {
+    EXPECT_NEAR(placed, *c.worked, 1e-4f);
+  }
+}
+
+// Distances are (1 + zoomValue) + 2·|sizeExtent|: 0.45 gives a least distance
+// of 9, 0.25 one of 5, 0.5 one of 10, 0.6 one of 12, 0.2 one of 4.
+// clang-format off
+const CapCase kCapCases[] = {
+    {"grows_to_the_least_distance", 0.45f, 6.1f, 8.1f, 0.0f, 9.0f},
+    {"grows_to_the_anchor", 0.25f, 6.5f, 8.5f, 0.0f, 8.0f},
+    {"shrinks_at_once", 0.25f, 10.5f, 8.5f, 0.0f, 10.0f},
+    {"not_capped_at_the_least_distance", 0.5f, 6.0f, 8.0f, 0.0f, 10.0f},
+    {"not_capped_below_the_least_distance", 0.6f, 5.8f, 7.8f, 0.0f, 10.0f},
+    {"target_moving_away_lets_it_grow", 0.25f, 6.5f, 8.5f, -3.0f, 10.0f},
+    {"target_moving_towards_the_camera", 0.2f, 7.6f, 7.6f, 3.0f, 6.0f},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSiteDistanceCap,
+                         ::testing::Combine(::testing::Values(HostKind::Title3, HostKind::TitleV),
+                                            ::testing::ValuesIn(kCapCases)),
+                         [](const auto& info) {
+                           return KindName(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+// ---- Pitch goal and step ---------------------------------------------------
+
+struct PitchCase {
+  const char* name;
+  CallSiteSetup setup;     // the vehicle, and the time step of the second frame
+  float alpha;             // alpha the host holds when the second frame starts
+  float targetRise;        // how far the target moves up for the second frame
+  float zoomLevel = 0.0f;  // zoom step 0 has no alpha offset; step 1 shortens some lags
+};
+
+// Prints the case by its name.
+void PrintTo(const PitchCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FollowCallSitePitch : public CallSiteTest,
+                            public ::testing::WithParamInterface<std::tuple<HostKind, PitchCase>> {
+};
+
+// Frame 1 resets the camera to a level view at azimuth 0 (no raise; the
+// alpha offset cancels out of the lag point's elevation at the end of the
+// frame); the lag point stays on that view line at the lag distance. In
+// frame 2 the host holds `alpha` and the target moves up or down, which tilts
+// the view from the lag point; alpha then moves by the pitch step.
+TEST_P(FollowCallSitePitch, AlphaStepsTowardsThePitchGoal) {
+  const auto& [kind, c] = GetParam();
+  CallSiteSetup first = c.setup;
+  first.forward = kHeadingMinusX;
+  first.raiseExtent = 0.0f;
+  first.zoomLevel = c.zoomLevel;
+  first.timeStep = 1.0f;
+  Prepare(kind, first);
+  mode().Set<uint8_t>("resetRequest", 1);
+  Frame();
+
+  CallSiteSetup second = first;
+  second.timeStep = c.setup.timeStep;
+  second.target[2] += c.targetRise;
+  ApplyHostInputs(second);
+  mode().Set<float>("alpha", c.alpha);
+  mode().Set<float>("alphaSpeed", 0.0f);
+  Frame();
+
+  const Phase1 p1 = ExpectPhase1(kind, first);
+  const Phase1 p2 = ExpectPhase1(kind, second);
+  const Vec3 front = FrontFromLagPoint(p2.targetPoint, LagPointOnView(p1, 0.0f, 0.0f));
+  const float upper = UpperPitchLimit(kind, second, p2, front, 0.0f);
+  EXPECT_NEAR(mode().Get<float>("alpha"),
+              AlphaAfterFrame(*p2.row, c.alpha, front[2], p2.alphaOffset, upper, second.timeStep),
+              1e-6f)
+      << "view elevation " << Asin(front[2]) << ", upper limit " << upper;
+}
+
+constexpr CallSiteSetup kClass2{.handlingFlags = kClass2Bit, .vehicleClass = 2, .zoomClass = 2};
+
+// A gap of 0.1 closes by half in one unit for class 0 (0.05); class 2 would
+// close 0.095 of it but steps at most 0.05.
+// clang-format off
+const PitchCase kPitchCases[] = {
+    {"gap_halved_in_one_unit", {}, 0.1f, 0.0f},
+    {"class2_step_limited", kClass2, -0.1f, 0.0f},
+    {"half_time_step", {.timeStep = 0.5f}, 0.1f, 0.0f},
+    {"class2_double_time_step_doubles_the_limit", {.handlingFlags = kClass2Bit, .vehicleClass = 2, .zoomClass = 2, .timeStep = 2.0f}, -0.3f, 0.0f},
+    {"view_down_goal_inside_the_limits", {}, 0.0f, -20.0f},
+    {"goal_held_at_the_down_limit", {}, -1.5f, -2000.0f},
+    {"class2_goal_held_at_the_up_limit", kClass2, 0.15f, 5.0f},
+    {"class2_goal_held_at_the_down_limit", kClass2, -1.2f, -60.0f},
+    {"lag_at_the_distance_beyond_its_least", {.zoomValue = 20.0f}, 0.0f, -20.0f},
+    {"shorter_lag_at_zoom_step1", {}, 0.0f, -20.0f, 1.0f},
+    {"class2_lag_not_shorter_at_zoom_step1", kClass2, 0.0f, -20.0f, 1.0f},
+};
+const PitchCase kTitleVPitchCases[] = {
+    {"class6_goal_held_at_its_down_limit", {.model = 195, .vehicleClass = 6}, -1.2f, -60.0f},
+};
+const PitchCase kLcsPitchCases[] = {
+    {"class6_goal_held_at_its_down_limit", {.model = 212, .vehicleClass = 6}, -1.2f, -60.0f},
+};
+// clang-format on
+
+// The name of a case run on a title.
+template <class Case>
+std::string TitledName(const ::testing::TestParamInfo<std::tuple<HostKind, Case>>& info) {
+  return KindName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSitePitch,
+                         ::testing::Combine(::testing::Values(HostKind::Title3, HostKind::TitleV),
+                                            ::testing::ValuesIn(kPitchCases)),
+                         TitledName<PitchCase>);
+INSTANTIATE_TEST_SUITE_P(TitleV, FollowCallSitePitch,
+                         ::testing::Combine(::testing::Values(HostKind::TitleV),
+                                            ::testing::ValuesIn(kTitleVPitchCases)),
+                         TitledName<PitchCase>);
+INSTANTIATE_TEST_SUITE_P(TitleVLcs, FollowCallSitePitch,
+                         ::testing::Combine(::testing::Values(HostKind::TitleVLcs),
+                                            ::testing::ValuesIn(kLcsPitchCases)),
+                         TitledName<PitchCase>);
+
+// ---- Slope rule ------------------------------------------------------------
+
+// Forward axes pitched 0.3 nose down and up, 0.6 nose down, and a right
+// axis rolled by 0.2.
+constexpr Vec3 kNoseDown{0.0f, 0.95533649f, -0.29552021f};
+constexpr Vec3 kNoseUp{0.0f, 0.95533649f, 0.29552021f};
+constexpr Vec3 kSteepNoseDown{0.0f, 0.82533561f, -0.56464247f};
+constexpr Vec3 kRolledRight{0.98006658f, 0.0f, 0.19866933f};
+
+struct SlopeCase {
+  const char* name;
+  CallSiteSetup setup;
+  bool ruleRuns;                 // whether the rule's conditions let it run
+  std::optional<float> keptRel;  // title V: keep the orientation at this azimuth off the heading
+};
+
+// Prints the case by its name.
+void PrintTo(const SlopeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FollowCallSiteSlope : public CallSiteTest,
+                            public ::testing::WithParamInterface<std::tuple<HostKind, SlopeCase>> {
+};
+
+// A reset frame with the vehicle's nose down, so that the level reset view
+// points upwards relative to the vehicle. Where the rule runs, its limit
+// (below the level view in every case) holds alpha; elsewhere the class's
+// own limit does. No zoom step and no raise, so there is no alpha offset.
+TEST_P(FollowCallSiteSlope, SlopeLimitHoldsAlphaWhereTheRuleRuns) {
+  const auto& [kind, c] = GetParam();
+  CallSiteSetup s = c.setup;
+  s.raiseExtent = 0.0f;
+  s.zoomLevel = 0.0f;
+  Prepare(kind, s);
+  const float beta = c.keptRel ? AzimuthAlong(s.forward[0], s.forward[1]) + *c.keptRel
+                               : ResetBeta(s.forward, false);
+  if (c.keptRel) {
+    camera().Set<uint8_t>("keepOrientation", 1);
+    mode().Set<float>("alpha", 0.0f);
+    mode().Set<float>("beta", beta);
+  }
+  mode().Set<uint8_t>("resetRequest", 1);
+  Frame();
+
+  const Phase1 p = ExpectPhase1(kind, s);
+  const Vec3 front = FrontFromLagPoint(p.targetPoint, LagPointOnView(p, beta, 0.0f));
+  const float alphaIn = c.keptRel ? 0.0f : -p.alphaOffset;
+  const float classLimit = p.row->pitchUpLimit;
+  const float slope = SlopePitch(s, p, beta);
+  const float withRule =
+      AlphaAfterFrame(*p.row, alphaIn, front[2], p.alphaOffset,
+                      ViewPointsUp(front, s.forward) ? slope : classLimit, s.timeStep);
+  const float withoutRule =
+      AlphaAfterFrame(*p.row, alphaIn, front[2], p.alphaOffset, classLimit, s.timeStep);
+  if (ViewPointsUp(front, s.forward)) {
+    ASSERT_GT(std::fabs(withRule - withoutRule), 0.01f) << "the case cannot tell the limits apart";
+  }
+  EXPECT_NEAR(mode().Get<float>("alpha"), c.ruleRuns ? withRule : withoutRule, 1e-6f)
+      << "slope limit " << slope << ", class limit " << classLimit;
+}
+
+// clang-format off
+const SlopeCase kSlopeCases[] = {
+    {"plain_car", {.sizeExtent = 0.25f, .forward = kNoseDown}, true, std::nullopt},
+    {"fix_off_standing_still", {.sizeExtent = 0.25f, .forward = kNoseDown, .fixClippingThroughModel = false}, true, std::nullopt},
+    {"fix_off_nearly_still", {.sizeExtent = 0.25f, .forward = kNoseDown, .velocity = {0.0f, 0.0f, 0.19f}, .fixClippingThroughModel = false}, true, std::nullopt},
+    {"fix_off_moving", {.sizeExtent = 0.25f, .forward = kNoseDown, .velocity = {0.0f, 0.0f, 0.2f}, .fixClippingThroughModel = false}, false, std::nullopt},
+    {"fix_on_moving", {.sizeExtent = 0.25f, .forward = kNoseDown, .velocity = {0.0f, 0.0f, 0.2f}}, true, std::nullopt},
+    {"bike_on_three_contacts", {.handlingFlags = kBikeBit, .sizeExtent = 0.25f, .forward = kNoseDown, .bikeContacts = 3, .vehicleClass = 1, .zoomClass = 1}, false, std::nullopt},
+    {"bike_on_four_contacts", {.handlingFlags = kBikeBit, .sizeExtent = 0.25f, .forward = kNoseDown, .bikeContacts = 4, .vehicleClass = 1, .zoomClass = 1}, true, std::nullopt},
+    {"bike_like_type_on_four_contacts", {.vehicleType = 5, .sizeExtent = 0.25f, .forward = kNoseDown, .bikeContacts = 4, .vehicleClass = 1, .zoomClass = 1}, true, std::nullopt},
+    {"class2_flag", {.handlingFlags = kClass2Bit, .sizeExtent = 0.25f, .forward = kNoseDown, .vehicleClass = 2, .zoomClass = 2}, false, std::nullopt},
+    {"class3_without_wheel_contact", {.handlingFlags = kClass3Bit, .sizeExtent = 0.25f, .forward = kNoseDown, .vehicleClass = 3, .zoomClass = 3}, false, std::nullopt},
+    {"class3_on_one_wheel", {.handlingFlags = kClass3Bit, .sizeExtent = 0.25f, .forward = kNoseDown, .wheelContacts = 1, .vehicleClass = 3, .zoomClass = 3}, true, std::nullopt},
+    {"class4_type", {.vehicleType = 1, .sizeExtent = 0.25f, .forward = kNoseDown, .vehicleClass = 4, .zoomClass = 4}, true, std::nullopt},
+    {"nose_up_view_not_upwards", {.sizeExtent = 0.25f, .forward = kNoseUp}, true, std::nullopt},
+};
+const SlopeCase kTitle3SlopeCases[] = {
+    {"class7_model", {.model = 97, .sizeExtent = 0.25f, .forward = kNoseDown, .vehicleClass = 7}, false, std::nullopt},
+    {"model126_without_wheel_contact", {.model = 126, .sizeExtent = 0.25f, .forward = kNoseDown, .vehicleClass = 3, .zoomClass = 3}, false, std::nullopt},
+};
+const SlopeCase kTitleVSlopeCases[] = {
+    {"class7_model", {.model = 137, .sizeExtent = 0.25f, .forward = kNoseDown, .vehicleClass = 7}, false, std::nullopt},
+    {"kept_azimuth_off_the_axis", {.sizeExtent = 0.25f, .forward = kNoseDown}, true, 0.9f},
+    {"kept_azimuth_past_the_corner", {.sizeExtent = -0.25f, .forward = kSteepNoseDown}, true, 1.3f},
+    {"kept_azimuth_with_roll", {.sizeExtent = 0.25f, .forward = kNoseDown, .right = kRolledRight, .wheelContacts = 2}, true, 0.9f},
+    {"kept_azimuth_roll_skipped_while_turning", {.sizeExtent = 0.25f, .forward = kNoseDown, .right = kRolledRight, .turnVelocity = {0.0f, 0.1f, 0.0f}, .wheelContacts = 2}, true, 0.9f},
+};
+const SlopeCase kLcsSlopeCases[] = {
+    {"class7_model", {.model = 138, .sizeExtent = 0.25f, .forward = kNoseDown, .vehicleClass = 7}, false, std::nullopt},
+    {"plain_title_class7_model", {.model = 137, .sizeExtent = 0.25f, .forward = kNoseDown}, true, std::nullopt},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSiteSlope,
+                         ::testing::Combine(::testing::Values(HostKind::Title3, HostKind::TitleV),
+                                            ::testing::ValuesIn(kSlopeCases)),
+                         TitledName<SlopeCase>);
+INSTANTIATE_TEST_SUITE_P(Title3, FollowCallSiteSlope,
+                         ::testing::Combine(::testing::Values(HostKind::Title3),
+                                            ::testing::ValuesIn(kTitle3SlopeCases)),
+                         TitledName<SlopeCase>);
+INSTANTIATE_TEST_SUITE_P(TitleV, FollowCallSiteSlope,
+                         ::testing::Combine(::testing::Values(HostKind::TitleV),
+                                            ::testing::ValuesIn(kTitleVSlopeCases)),
+                         TitledName<SlopeCase>);
+INSTANTIATE_TEST_SUITE_P(TitleVLcs, FollowCallSiteSlope,
+                         ::testing::Combine(::testing::Values(HostKind::TitleVLcs),
+                                            ::testing::ValuesIn(kLcsSlopeCases)),
+                         TitledName<SlopeCase>);
+
+// ---- A followed entity that is not a vehicle -------------------------------
+
+class FollowCallSiteNotAVehicle
+    : public CallSiteTest,
+      public ::testing::WithParamInterface<std::tuple<HostKind, uint8_t>> {
+ protected:
+  // A copy of host memory.
+  static std::vector<uint8_t> Bytes(uint32_t address, uint32_t size) {
+    const uint8_t* start = HostImage::At(address);
+    return {start, start + size};
+  }
+};
+
+// A frame that would reset, widen the view and look behind if the entity
+// were a vehicle leaves host memory, the host's functions and the plug-in's
+// recorded state exactly as they were, through every follow call.
+TEST_P(FollowCallSiteNotAVehicle, ChangesNothingAtAll) {
+  const auto& [kind, entityKind] = GetParam();
+  Prepare(kind, CallSiteSetup{.velocity = {0.0f, 5.0f, 0.0f}});
+  scene_->SetTargetKind(entityKind);
+  mode().Set<uint8_t>("resetRequest", 1);
+  mode().Set<int32_t>("lookDirection", 1);
+  mode().Set<float>("fieldOfView", 85.0f);
+  camera().Set<uint8_t>("stampOnResetFlag", 1);
+  hostsim::Host().padQuery[0] = 1;
+  Global<int32_t>(kLastCameraModeIdSymbol) = 77;
+  const int32_t setupState = Global<int32_t>(kGInputSetupStateSymbol);
+
+  const uint32_t directorSize = tables().modeArrayOffset + tables().modeRecordSize;
+  const uint32_t sceneSize =
+      hostsim::SceneAddresses::kTargetPoint + 12 - hostsim::SceneAddresses::kVehicle;
+  const std::vector<uint8_t> director = Bytes(tables().camera, directorSize);
+  const std::vector<uint8_t> records = Bytes(hostsim::SceneAddresses::kVehicle, sceneSize);
+  const std::vector<uint8_t> render = Bytes(HostImage::kRenderCamera, 0x100);
+  for (std::size_t site = 0; site < image_->followCallers().size(); ++site) Frame(site);
+
+  EXPECT_TRUE(Bytes(tables().camera, directorSize) == director)
+      << "the camera director or its follow mode changed";
+  EXPECT_TRUE(Bytes(hostsim::SceneAddresses::kVehicle, sceneSize) == records)
+      << "the followed entity or its records changed";
+  EXPECT_TRUE(Bytes(HostImage::kRenderCamera, 0x100) == render) << "the render camera changed";
+  EXPECT_TRUE(Calls().empty()) << Calls().size() << " host calls, the first " << Calls()[0].name;
+  EXPECT_EQ(Global<int32_t>(kLastCameraModeIdSymbol), 77);
+  EXPECT_EQ(Global<int32_t>(kGInputSetupStateSymbol), setupState);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FollowCallSiteNotAVehicle,
+                         ::testing::Combine(::testing::Values(HostKind::Title3, HostKind::TitleV),
+                                            ::testing::Values(0, 1, 3, 4, 5, 6, 7)),
+                         [](const auto& info) {
+                           return KindName(std::get<0>(info.param)) + "_kind" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
+
+}  // namespace
+}  // namespace camera_test
