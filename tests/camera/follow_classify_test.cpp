@@ -34,17 +34,17 @@ struct VehicleSpec {
 };
 
 template <class Layout>
-VehicleClassInfo ClassifyIn(const VehicleSpec& spec, bool lcsVariant) {
+VehicleClassInfo ClassifyIn(const VehicleSpec& car, bool lcsVariant) {
   FollowScene<Layout> scene;
-  scene.SetModel(spec.model);
-  scene.SetHandlingFlags(spec.handlingFlags);
-  scene.SetVehicleType(spec.vehicleType);
+  scene.SetModel(car.model);
+  scene.SetHandlingFlags(car.handlingFlags);
+  scene.SetVehicleType(car.vehicleType);
   return orvane::ClassifyVehicle<Layout>(scene.vehicle.data(), lcsVariant);
 }
 
-VehicleClassInfo Classify(Title title, const VehicleSpec& spec, bool lcsVariant) {
-  return title == Title::k3 ? ClassifyIn<Title3Layout>(spec, lcsVariant)
-                            : ClassifyIn<TitleVLayout>(spec, lcsVariant);
+VehicleClassInfo Classify(Title title, const VehicleSpec& car, bool lcsVariant) {
+  return title == Title::k3 ? ClassifyIn<Title3Layout>(car, lcsVariant)
+                            : ClassifyIn<TitleVLayout>(car, lcsVariant);
 }
 
 struct ClassCase {
