@@ -138,10 +138,7 @@ TEST_P(LineOfSight, PullsTheCameraInFrontOfTheFirstObstruction) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineOfSight, Combine(ValuesIn(kBothTitles), ValuesIn(kLineCases)),
-                         [](const auto& info) {
-                           return TitleName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         TitleAndCaseName{});
 
 struct SlowCase {
   const char* name;
@@ -189,11 +186,7 @@ TEST_P(LineOfSightWords, TheTitlesArgumentListWithTheSlowFlag) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineOfSightWords,
-                         Combine(ValuesIn(kBothTitles), ValuesIn(kSlowCases)),
-                         [](const auto& info) {
-                           return TitleName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         Combine(ValuesIn(kBothTitles), ValuesIn(kSlowCases)), TitleAndCaseName{});
 
 // ---- The near plane ----------------------------------------------------------------
 
@@ -283,10 +276,7 @@ TEST_P(NearPlaneOffAxis, TheContactEndsOnTheWidenedEdge) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NearPlaneOffAxis,
                          Combine(ValuesIn(kBothTitles), ValuesIn(kOffAxisCases)),
-                         [](const auto& info) {
-                           return TitleName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         TitleAndCaseName{});
 
 // While a look control is held nothing keeps the camera clear, but the
 // floors still hold.
@@ -353,10 +343,7 @@ TEST_P(HeightFloor, LiftsTheCameraOnlyWhereTheFloorApplies) {
 INSTANTIATE_TEST_SUITE_P(Cases, HeightFloor,
                          Combine(Values(HostKind::Title3, HostKind::TitleV, HostKind::TitleVLcs),
                                  ValuesIn(kFloorCases)),
-                         [](const auto& info) {
-                           return TitleName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         TitleAndCaseName{});
 
 // ---- Water ---------------------------------------------------------------------------
 
@@ -396,10 +383,7 @@ TEST_P(Water, KeepsTheCameraHalfAUnitAboveTheWater) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Water, Combine(ValuesIn(kBothTitles), ValuesIn(kWaterCases)),
-                         [](const auto& info) {
-                           return TitleName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         TitleAndCaseName{});
 
 // With the water at 3.0 and the camera at 3.2, the camera ends at 3.5.
 TEST_P(NearPlane, TheWaterRuleOnAWorkedExample) {

@@ -73,11 +73,7 @@ TEST_P(StickResponse, HandValuesFollowTheResponseRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StickResponse,
-                         Combine(ValuesIn(kBothTitles), ValuesIn(kStickCases)),
-                         [](const auto& info) {
-                           return TitleName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         Combine(ValuesIn(kBothTitles), ValuesIn(kStickCases)), TitleAndCaseName{});
 
 // A yaw speed too small to matter settles at exactly zero.
 TEST_F(FollowCallSite, ATinyStickDeflectionLeavesTheAzimuthSpeedAtZero) {
@@ -149,10 +145,7 @@ TEST_P(VerticalGating, TheOutsidePadOrTheMouseFlagDecidesAndInvertsNegate) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, VerticalGating,
                          Combine(ValuesIn(kBothTitles), ValuesIn(kGatingCases)),
-                         [](const auto& info) {
-                           return TitleName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         TitleAndCaseName{});
 
 // ---- Look gating and the steering share ------------------------------------------
 
@@ -216,11 +209,7 @@ TEST_P(LookGatingAndShare, PitchInputFollowsTheGateAndTheSteeringStick) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LookGatingAndShare,
-                         Combine(ValuesIn(kBothTitles), ValuesIn(kShareCases)),
-                         [](const auto& info) {
-                           return TitleName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         Combine(ValuesIn(kBothTitles), ValuesIn(kShareCases)), TitleAndCaseName{});
 
 // ---- The mouse ------------------------------------------------------------------
 
@@ -274,10 +263,7 @@ TEST_P(MouseOrbit, MovesTheAnglesDirectlyWithClampedSpeeds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MouseOrbit, Combine(ValuesIn(kBothTitles), ValuesIn(kMouseCases)),
-                         [](const auto& info) {
-                           return TitleName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         TitleAndCaseName{});
 
 class MouseHold : public FollowCallSite, public ::testing::WithParamInterface<HostKind> {};
 
@@ -347,10 +333,7 @@ TEST_P(MouseGate, OnlyAnOpenMouseStartsTheHold) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MouseGate,
                          Combine(ValuesIn(kBothTitles), ValuesIn(kMouseGateCases)),
-                         [](const auto& info) {
-                           return TitleName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         TitleAndCaseName{});
 
 // ---- Automatic levelling --------------------------------------------------------
 
@@ -402,10 +385,7 @@ TEST_P(AutoLevel, TheLevelHoldCameraLevelsOncePerEntry) {
 INSTANTIATE_TEST_SUITE_P(Cases, AutoLevel,
                          Combine(Values(HostKind::Title3, HostKind::TitleV, HostKind::TitleVLcs),
                                  ValuesIn(kLevelCases)),
-                         [](const auto& info) {
-                           return TitleName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         TitleAndCaseName{});
 
 // Title V's plain level-hold model is an ordinary car on its "lcs." variant.
 TEST_F(FollowCallSite, TheLcsVariantHoldsADifferentModelLevel) {
@@ -451,10 +431,7 @@ TEST_P(PitchClamp, AlphaStopsAtTheClassLimitWithItsSpeed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PitchClamp, Combine(ValuesIn(kBothTitles), ValuesIn(kClampCases)),
-                         [](const auto& info) {
-                           return TitleName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         TitleAndCaseName{});
 
 struct SnapCase {
   const char* name;
@@ -491,10 +468,7 @@ TEST_P(AngleSnap, AnAngleThatBarelyMovedKeepsLastFramesValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AngleSnap, Combine(ValuesIn(kBothTitles), ValuesIn(kSnapCases)),
-                         [](const auto& info) {
-                           return TitleName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         TitleAndCaseName{});
 
 // ---- Pitch pull and kept orientation -------------------------------------------------
 
@@ -543,10 +517,7 @@ TEST_P(PitchPull, DrawsAGroundedVehicleDownToItsGoal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PitchPull, Combine(ValuesIn(kBothTitles), ValuesIn(kPullCases)),
-                         [](const auto& info) {
-                           return TitleName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         TitleAndCaseName{});
 
 class KeepOrientation : public FollowCallSite, public ::testing::WithParamInterface<HostKind> {};
 

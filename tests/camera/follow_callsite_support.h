@@ -18,6 +18,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host_sim/host_functions.h"
@@ -138,6 +139,14 @@ inline std::string TitleName(HostKind kind) {
       return "Other";
   }
 }
+
+// Names a (title, case) test parameter "Title_case".
+struct TitleAndCaseName {
+  template <class Info>
+  std::string operator()(const Info& info) const {
+    return TitleName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+  }
+};
 
 // The model indices with a role in these phases, per host.
 struct TitleModels {

@@ -153,10 +153,7 @@ TEST_P(TurretBPitch, AimsFifteenDegreesAboveTheViewWithinTwenty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TurretBPitch, Combine(ValuesIn(kAllHosts), ValuesIn(kPitchCases)),
-                         [](const auto& info) {
-                           return TitleName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         TitleAndCaseName{});
 
 // ---- The turret part's matrix ------------------------------------------------------
 
