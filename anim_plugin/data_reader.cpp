@@ -15,19 +15,25 @@ constexpr uint32_t kReservedAnims = 512;
 
 // Turns the newline into the terminator and every comma, control byte and
 // byte from 0x80 into a blank (such bytes compare below the blank as signed).
-// Returns whether the piece ended its line.
-bool NormaliseLine(char* text) {
-  char* at = text;
-  for (; *at != '\0'; ++at) {
+void NormaliseLine(char* text) {
+  for (char* at = text; *at != '\0'; ++at) {
     if (*at == '\n') {
       *at = '\0';
-      return true;
+      return;
     }
     if (*at == ',' || static_cast<signed char>(*at) < kBlank) *at = kBlank;
   }
-  // Without a newline, only a full piece leaves the rest of its line for the
-  // next read (a NUL inside a full piece is taken for a line end too).
-  return static_cast<std::size_t>(at - text) < kLinePieceBytes;
+}
+
+// A byte fgets never writes: it stays in the last slot unless the piece
+// filled the buffer, whatever NUL bytes the piece holds.
+constexpr char kUnwritten = '\x01';
+
+// Whether the piece just read ended its line: it is shorter than a full
+// piece (a newline or the end of the file ended it), or its last byte is the
+// newline.
+bool PieceEndsLine(const char* buffer) {
+  return buffer[kLinePieceBytes] == kUnwritten || buffer[kLinePieceBytes - 1] == '\n';
 }
 
 // The first byte above the blank, or the terminator.
@@ -124,9 +130,11 @@ void ReadAnimList(DataLineReader& reader, AnimGroupRecord& record, uint32_t line
 }  // namespace
 
 const char* ReadDataLine(DataLineReader& reader) {
+  reader.buffer[kLinePieceBytes] = kUnwritten;
   if (std::fgets(reader.buffer, sizeof reader.buffer, reader.file) == nullptr) return nullptr;
   if (reader.atLineStart) ++reader.lineNumber;
-  reader.atLineStart = NormaliseLine(reader.buffer);
+  reader.atLineStart = PieceEndsLine(reader.buffer);
+  NormaliseLine(reader.buffer);
   return SkipLeadingBlanks(reader.buffer);
 }
 

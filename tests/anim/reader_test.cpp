@@ -30,6 +30,11 @@ struct LineCase {
   std::vector<std::pair<uint32_t, std::string>> pieces;
 };
 
+// Shows a case by its name, not its bytes.
+void PrintTo(const LineCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
 class ReadDataLineCases : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(ReadDataLineCases, YieldsTheNormalisedPieces) {
@@ -72,7 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {{1, k511}, {1, ""}, {2, "z"}}},
         LineCase{"NUL ends the text, not the line",
                  std::string("ab\0cd\nnext\n", 11),
-                 {{1, "ab"}, {2, "next"}}}),
+                 {{1, "ab"}, {2, "next"}}},
+        LineCase{"NUL inside a full piece: the rest is still the same line",
+                 std::string("a\0", 2) + k600 + "\nz\n",
+                 {{1, "a"}, {1, k600.substr(0, 91)}, {2, "z"}}},
+        LineCase{"NUL as the last byte of a full piece",
+                 k600.substr(0, 510) + std::string(1, '\0') + "tail\nz\n",
+                 {{1, k600.substr(0, 510)}, {1, "tail"}, {2, "z"}}}),
     [](const auto& info) {
       std::string name = info.param.what;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -166,6 +177,10 @@ struct FileCase {
   std::string bytes;
   std::string groups;  // as Describe writes them
 };
+
+void PrintTo(const FileCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class ReadGroupsCases : public ::testing::TestWithParam<FileCase> {};
 
