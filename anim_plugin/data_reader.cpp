@@ -54,7 +54,7 @@ void SkipFieldBlanks(const char*& at) {
 
 // Reads one name field ("%s"); keeps at most 49 characters but consumes the
 // whole run, so the next field starts where the writer of the line put it.
-bool ScanName(const char*& at, char (&name)[kNameBytes], FieldScan& scan) {
+bool ScanName(const char*& at, char (&name)[kNameBytes], FieldScan& scan, int field) {
   SkipFieldBlanks(at);
   const char* start = at;
   while (*at != '\0' && !IsFieldBlank(*at)) ++at;
@@ -63,14 +63,17 @@ bool ScanName(const char*& at, char (&name)[kNameBytes], FieldScan& scan) {
   const std::size_t kept = std::min(length, kMaxNameLength);
   std::memcpy(name, start, kept);
   name[kept] = '\0';
-  if (kept < length) scan.cutFields |= 1u << scan.converted;
-  ++scan.converted;
+  if (kept < length) scan.cut |= 1u << field;
+  scan.converted |= 1u << field;
   return true;
 }
 
-// Reads one signed decimal field ("%d"). A number outside the 32-bit range
-// does not convert, so no platform-dependent wrapped value gets through.
-bool ScanNumber(const char*& at, int32_t& number, FieldScan& scan) {
+// Reads one signed decimal field ("%d"). False when the field is missing or
+// not a number, which ends the scan as it ends the C scanner's. A number
+// outside the 32-bit range does not convert either, so no platform-dependent
+// wrapped value gets through, but its digits are taken as the field and the
+// scan goes on: only that one field is lost.
+bool ScanNumber(const char*& at, int32_t& number, FieldScan& scan, int field) {
   SkipFieldBlanks(at);
   const bool negative = *at == '-';
   if (*at == '-' || *at == '+') ++at;
@@ -81,11 +84,11 @@ bool ScanNumber(const char*& at, int32_t& number, FieldScan& scan) {
     magnitude = std::min(magnitude * 10 + (*at - '0'), kLimit + 1);
   }
   if (magnitude > (negative ? kLimit : kLimit - 1)) {
-    scan.numberTooWide = true;
-    return false;
+    scan.tooWide |= 1u << field;
+    return true;
   }
   number = static_cast<int32_t>(negative ? -magnitude : magnitude);
-  ++scan.converted;
+  scan.converted |= 1u << field;
   return true;
 }
 
@@ -142,11 +145,12 @@ HeaderFields ScanHeaderLine(const char* text) {
   HeaderFields header;
   const char* at = text;
   FieldScan& scan = header.scan;
-  // Like the C scanner, stop at the first field that does not convert.
-  if (!ScanName(at, header.groupName, scan)) return header;
-  if (!ScanName(at, header.blockName, scan)) return header;
-  if (!ScanNumber(at, header.initModelIndex, scan)) return header;
-  ScanNumber(at, header.groupAnimCount, scan);
+  // Like the C scanner, stop at the first field that is missing.
+  scan.stoppedAt = !ScanName(at, header.groupName, scan, 0)          ? 0
+                   : !ScanName(at, header.blockName, scan, 1)        ? 1
+                   : !ScanNumber(at, header.initModelIndex, scan, 2) ? 2
+                   : !ScanNumber(at, header.groupAnimCount, scan, 3) ? 3
+                                                                     : kHeaderFieldCount;
   return header;
 }
 
@@ -154,9 +158,10 @@ AnimFields ScanAnimLine(const char* text) {
   AnimFields anim;
   const char* at = text;
   FieldScan& scan = anim.scan;
-  if (!ScanName(at, anim.name, scan)) return anim;
-  if (!ScanNumber(at, anim.animId, scan)) return anim;
-  ScanNumber(at, anim.flags, scan);
+  scan.stoppedAt = !ScanName(at, anim.name, scan, 0)       ? 0
+                   : !ScanNumber(at, anim.animId, scan, 1) ? 1
+                   : !ScanNumber(at, anim.flags, scan, 2)  ? 2
+                                                           : kAnimFieldCount;
   return anim;
 }
 

@@ -27,12 +27,15 @@ struct DataLineReader {
 // blanks, leading blanks are dropped.
 const char* ReadDataLine(DataLineReader& reader);
 
-// How the fields of one line converted.
+// How the fields of one line converted; bit i of a mask stands for field i.
 struct FieldScan {
-  int converted = 0;           // fields that converted, counted from the first
-  unsigned cutFields = 0;      // bit i: field i was a name longer than 49, cut to 49
-  bool numberTooWide = false;  // the field after the converted ones is a number
-                               // outside the 32-bit range
+  uint8_t converted = 0;  // fields that converted
+  uint8_t tooWide = 0;    // numbers outside the 32-bit range: such a field does
+                          // not convert, and the scan goes on after its digits
+  uint8_t cut = 0;        // names longer than 49 characters, cut to 49
+  uint8_t stoppedAt = 0;  // the first field missing or not a number: it and
+                          // every field after it do not convert (the number of
+                          // fields when the line has them all)
 };
 
 // A group header, after its "%". Fields that did not convert stay empty / 0.

@@ -65,8 +65,11 @@ void ScanRaw(const uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const brenmoth::HeaderFields header = brenmoth::ScanHeaderLine(text.c_str());
   const brenmoth::AnimFields anim = brenmoth::ScanAnimLine(text.c_str());
-  Require(header.scan.converted <= brenmoth::kHeaderFieldCount);
-  Require(anim.scan.converted <= brenmoth::kAnimFieldCount);
+  Require(header.scan.converted < (1u << brenmoth::kHeaderFieldCount));
+  Require(anim.scan.converted < (1u << brenmoth::kAnimFieldCount));
+  Require((header.scan.converted & header.scan.tooWide) == 0);
+  Require(header.scan.stoppedAt <= brenmoth::kHeaderFieldCount);
+  Require(anim.scan.stoppedAt <= brenmoth::kAnimFieldCount);
   Require(std::strlen(header.groupName) <= brenmoth::kMaxNameLength);
   Require(std::strlen(anim.name) <= brenmoth::kMaxNameLength);
 }

@@ -92,16 +92,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Field scanning -------------------------------------------------------
 
+// Field masks: bit i stands for field i.
 struct HeaderCase {
   std::string text;
   std::string groupName;
   std::string blockName;
   int32_t init;
   int32_t count;
-  int converted;
+  unsigned converted;
+  unsigned tooWide;
   unsigned cut;
-  bool tooWide;
+  int stoppedAt;
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* out) {
+  *out << '"' << c.text.substr(0, 40) << '"';
+}
 
 class ScanHeaderCases : public ::testing::TestWithParam<HeaderCase> {};
 
@@ -113,8 +119,9 @@ TEST_P(ScanHeaderCases, ConvertsLikeTheCScannerWithoutSpilling) {
   EXPECT_EQ(header.initModelIndex, c.init);
   EXPECT_EQ(header.groupAnimCount, c.count);
   EXPECT_EQ(header.scan.converted, c.converted);
-  EXPECT_EQ(header.scan.cutFields, c.cut);
-  EXPECT_EQ(header.scan.numberTooWide, c.tooWide);
+  EXPECT_EQ(header.scan.tooWide, c.tooWide);
+  EXPECT_EQ(header.scan.cut, c.cut);
+  EXPECT_EQ(header.scan.stoppedAt, c.stoppedAt);
 }
 
 const std::string k60(60, 'g');
@@ -123,28 +130,41 @@ const std::string k55(55, 'k');
 INSTANTIATE_TEST_SUITE_P(
     Headers, ScanHeaderCases,
     ::testing::Values(
-        HeaderCase{"man ped    1  173", "man", "ped", 1, 173, 4, 0, false},
-        HeaderCase{"   man ped 1 173 and more", "man", "ped", 1, 173, 4, 0, false},
-        HeaderCase{"man ped 1", "man", "ped", 1, 0, 3, 0, false},
-        HeaderCase{"man ped x 173", "man", "ped", 0, 0, 2, 0, false},
-        HeaderCase{"man ped 1 12abc", "man", "ped", 1, 12, 4, 0, false},
-        HeaderCase{"man ped +7 -5", "man", "ped", 7, -5, 4, 0, false},
-        HeaderCase{"man ped - 5", "man", "ped", 0, 0, 2, 0, false},
-        HeaderCase{"a b -2147483648 2147483647", "a", "b", INT32_MIN, INT32_MAX, 4, 0, false},
-        HeaderCase{"a b 1 2147483648", "a", "b", 1, 0, 3, 0, true},
-        HeaderCase{"a b 99999999999999999999 3", "a", "b", 0, 0, 2, 0, true},
-        HeaderCase{k60 + " ped 1 173", k60.substr(0, 49), "ped", 1, 173, 4, 1, false},
-        HeaderCase{"man " + k55 + " 1 173", "man", k55.substr(0, 49), 1, 173, 4, 2, false},
-        HeaderCase{"", "", "", 0, 0, 0, 0, false}));
+        HeaderCase{"man ped    1  173", "man", "ped", 1, 173, 0b1111, 0, 0, 4},
+        HeaderCase{"   man ped 1 173 and more", "man", "ped", 1, 173, 0b1111, 0, 0, 4},
+        HeaderCase{"man ped 1", "man", "ped", 1, 0, 0b0111, 0, 0, 3},
+        HeaderCase{"man ped x 173", "man", "ped", 0, 0, 0b0011, 0, 0, 2},
+        HeaderCase{"man ped 1 12abc", "man", "ped", 1, 12, 0b1111, 0, 0, 4},
+        HeaderCase{"man ped +7 -5", "man", "ped", 7, -5, 0b1111, 0, 0, 4},
+        HeaderCase{"man ped - 5", "man", "ped", 0, 0, 0b0011, 0, 0, 2},
+        HeaderCase{"a b -2147483648 2147483647", "a", "b", INT32_MIN, INT32_MAX, 0b1111, 0, 0, 4},
+        HeaderCase{k60 + " ped 1 173", k60.substr(0, 49), "ped", 1, 173, 0b1111, 0, 0b0001, 4},
+        HeaderCase{"man " + k55 + " 1 173", "man", k55.substr(0, 49), 1, 173, 0b1111, 0, 0b0010, 4},
+        HeaderCase{"", "", "", 0, 0, 0, 0, 0, 0}));
+
+// A number outside the 32-bit range loses only its own field.
+INSTANTIATE_TEST_SUITE_P(
+    NumbersOutOfRange, ScanHeaderCases,
+    ::testing::Values(HeaderCase{"a b 1 2147483648", "a", "b", 1, 0, 0b0111, 0b1000, 0, 4},
+                      HeaderCase{"a b -2147483649 0", "a", "b", 0, 0, 0b1011, 0b0100, 0, 4},
+                      HeaderCase{"man ped 99999999999 2", "man", "ped", 0, 2, 0b1011, 0b0100, 0, 4},
+                      HeaderCase{"a b 99999999999999999999 3", "a", "b", 0, 3, 0b1011, 0b0100, 0,
+                                 4},
+                      HeaderCase{"a b 99999999999x 3", "a", "b", 0, 0, 0b0011, 0b0100, 0, 3}));
 
 struct AnimCase {
   std::string text;
   std::string name;
   int32_t id;
   int32_t flags;
-  int converted;
+  unsigned converted;
+  unsigned tooWide;
   unsigned cut;
 };
+
+void PrintTo(const AnimCase& c, std::ostream* out) {
+  *out << '"' << c.text.substr(0, 40) << '"';
+}
 
 class ScanAnimCases : public ::testing::TestWithParam<AnimCase> {};
 
@@ -155,20 +175,27 @@ TEST_P(ScanAnimCases, ConvertsLikeTheCScannerWithoutSpilling) {
   EXPECT_EQ(anim.animId, c.id);
   EXPECT_EQ(anim.flags, c.flags);
   EXPECT_EQ(anim.scan.converted, c.converted);
-  EXPECT_EQ(anim.scan.cutFields, c.cut);
+  EXPECT_EQ(anim.scan.tooWide, c.tooWide);
+  EXPECT_EQ(anim.scan.cut, c.cut);
 }
 
 const std::string k70(70, 'w');
 
-INSTANTIATE_TEST_SUITE_P(Anims, ScanAnimCases,
-                         ::testing::Values(AnimCase{"walk_civi 173 354", "walk_civi", 173, 354, 3,
-                                                    0},
-                                           AnimCase{"walk 12-3", "walk", 12, -3, 3, 0},
-                                           AnimCase{"walk", "walk", 0, 0, 1, 0},
-                                           AnimCase{"walk abc 5", "walk", 0, 0, 1, 0},
-                                           AnimCase{"walk 5 x", "walk", 5, 0, 2, 0},
-                                           AnimCase{k70 + " 5 6", k70.substr(0, 49), 5, 6, 3, 1},
-                                           AnimCase{"", "", 0, 0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Anims, ScanAnimCases,
+    ::testing::Values(AnimCase{"walk_civi 173 354", "walk_civi", 173, 354, 0b111, 0, 0},
+                      AnimCase{"walk 12-3", "walk", 12, -3, 0b111, 0, 0},
+                      AnimCase{"walk", "walk", 0, 0, 0b001, 0, 0},
+                      AnimCase{"walk abc 5", "walk", 0, 0, 0b001, 0, 0},
+                      AnimCase{"walk 5 x", "walk", 5, 0, 0b011, 0, 0},
+                      AnimCase{k70 + " 5 6", k70.substr(0, 49), 5, 6, 0b111, 0, 0b001},
+                      AnimCase{"", "", 0, 0, 0, 0, 0}));
+
+INSTANTIATE_TEST_SUITE_P(
+    NumbersOutOfRange, ScanAnimCases,
+    ::testing::Values(AnimCase{"walk 4294967296 7", "walk", 0, 7, 0b101, 0b010, 0},
+                      AnimCase{"walk 3 4294967295", "walk", 3, 0, 0b011, 0b100, 0},
+                      AnimCase{"walk 3 -1", "walk", 3, -1, 0b111, 0, 0}));
 
 // ---- Whole files ----------------------------------------------------------
 
@@ -242,6 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "%g b 0 3\na 7 9\nb\nc 4\n", "g/b/0/3[a:7:9,b:0:0,c:4:0]"},
         FileCase{"a header without fields keeps its place", "%g1 b 0 1\na 0 1\n%\n%g3 b 0 0\n",
                  "g1/b/0/1[a:0:1] | //0/0[] | g3/b/0/0[]"},
+        FileCase{"a number out of range loses only its own field",
+                 "%man ped 99999999999 2\na 0 1\nb 1 4294967295\n", "man/ped/0/2[a:0:1,b:1:0]"},
         FileCase{"a header whose count does not convert reads no lines",
                  "%g b 1 many\na 0 1\n%h b 0 0\n", "g/b/1/0[] | h/b/0/0[]"}),
     [](const auto& info) {

@@ -169,21 +169,23 @@ void CheckFieldScan(CheckState& state, uint32_t line, const FieldScan& scan,
                     const char* const* fieldNames, int fieldCount, int nameFields,
                     const std::string& what) {
   for (int field = 0; field < fieldCount; ++field) {
-    if ((scan.cutFields & (1u << field)) != 0) {
+    if ((scan.cut & (1u << field)) != 0) {
       Add(state, line, Severity::Error,
           what + ": " + fieldNames[field] +
               " is longer than 49 characters; the game keeps only the first 49");
     }
+    if ((scan.tooWide & (1u << field)) != 0) {
+      Add(state, line, Severity::Error,
+          what + ": " + fieldNames[field] + " does not fit in 32 bits; the game reads 0 for it");
+    }
   }
-  if (scan.converted >= fieldCount) return;
-  const std::string field = fieldNames[scan.converted];
+  if (scan.stoppedAt >= fieldCount) return;
+  const std::string field = fieldNames[scan.stoppedAt];
   // The names come first, so a field after them is a number.
-  const bool isName = scan.converted < nameFields;
-  const std::string fault = scan.numberTooWide ? field + " does not fit in 32 bits"
-                            : isName           ? field + " is missing"
-                                               : field + " is missing or not a number";
+  const bool isName = scan.stoppedAt < nameFields;
+  const std::string fault = isName ? field + " is missing" : field + " is missing or not a number";
   Add(state, line, Severity::Error,
-      what + " has " + std::to_string(scan.converted) + " of its " + std::to_string(fieldCount) +
+      what + " has " + std::to_string(scan.stoppedAt) + " of its " + std::to_string(fieldCount) +
           " fields: " + fault + "; the game reads it and every field after it as 0 or empty");
 }
 
@@ -191,7 +193,7 @@ void CheckFieldScan(CheckState& state, uint32_t line, const FieldScan& scan,
 void CheckHeaderFields(CheckState& state, uint32_t line, const HeaderFields& header) {
   CheckFieldScan(state, line, header.scan, kHeaderFieldNames, kHeaderFieldCount, 2, "group header");
   CheckHighBytes(state, line);
-  if (header.scan.converted >= kHeaderFieldCount) {
+  if ((header.scan.converted & 0b1000) != 0) {
     if (header.groupAnimCount < 0) {
       Add(state, line, Severity::Error,
           "GroupAnimCount " + std::to_string(header.groupAnimCount) +
@@ -203,7 +205,7 @@ void CheckHeaderFields(CheckState& state, uint32_t line, const HeaderFields& hea
               "; make sure the game copes with that many animations in one group");
     }
   }
-  if (header.scan.converted < 1) return;
+  if ((header.scan.converted & 0b0001) == 0) return;
   const auto [first, added] = state.groupNameLines.emplace(header.groupName, line);
   if (!added) {
     Add(state, line, Severity::Warning,
@@ -226,7 +228,7 @@ void CheckAnimLine(CheckState& state, const LineNote& note, std::size_t index,
   CheckFieldScan(state, note.lineNumber, anim.scan, kAnimFieldNames, kAnimFieldCount, 1,
                  "animation line");
   CheckHighBytes(state, note.lineNumber);
-  if (anim.scan.converted >= 2) {
+  if ((anim.scan.converted & 0b010) != 0) {
     if (anim.animId < 0 || anim.animId >= count) {
       Add(state, note.lineNumber, Severity::Warning,
           "AnimId " + std::to_string(anim.animId) + " is outside the usual range 0 to " +
@@ -240,7 +242,7 @@ void CheckAnimLine(CheckState& state, const LineNote& note, std::size_t index,
               std::to_string(first->second) + " in group " + group);
     }
   }
-  if (anim.scan.converted >= 3 && (anim.flags < 0 || anim.flags > kMaxFlags)) {
+  if ((anim.scan.converted & 0b100) != 0 && (anim.flags < 0 || anim.flags > kMaxFlags)) {
     Add(state, note.lineNumber, Severity::Warning,
         "Flags " + std::to_string(anim.flags) + " do not fit in 16 bits; the game sees " +
             std::to_string(static_cast<uint32_t>(anim.flags) & 0xFFFFu));
