@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "anim_plugin/name_store.h"
 
 namespace brenmoth {
 
@@ -27,18 +30,28 @@ static_assert(offsetof(AnimDescriptor, animId) == 0);
 static_assert(offsetof(AnimDescriptor, flags) == 4);
 
 // One group as read from the data file. After reading, `groupAnimCount`,
-// `animNameList.size()` and `animDescriptors.size()` are always equal.
+// `animNamePointers.size()` and `animDescriptors.size()` are always equal.
 struct AnimGroupRecord {
   char groupName[kNameBytes] = {};
   char blockName[kNameBytes] = {};
   int32_t initModelIndex = 0;
   uint32_t groupAnimCount = 0;
-  std::vector<std::string> animNameList;
-  // Filled when the replacement table is built: one pointer per name, then a
-  // null, so the host's pointer array is never empty.
+  // The animation names, each a NUL-terminated text in `animNameText`.
+  NameStore animNameText;
+  // One pointer per name, in file order; the table build adds a null after
+  // the last, so the host's pointer array is never empty.
   std::vector<const char*> animNamePointers;
   std::vector<AnimDescriptor> animDescriptors;
 };
+
+// The names a record holds, in order.
+inline std::vector<std::string_view> AnimNamesOf(const AnimGroupRecord& record) {
+  std::vector<std::string_view> names;
+  for (const char* name : record.animNamePointers) {
+    if (name != nullptr) names.emplace_back(name);
+  }
+  return names;
+}
 
 // The groups in file order. A deque, because the host keeps pointers into
 // the records: appending never moves the records already read.

@@ -8,190 +8,205 @@ namespace brenmoth {
 
 namespace {
 
-constexpr char kBlank = ' ';
 // Room reserved up front for an anim list; longer lists grow as they are
 // read, so a count far beyond the file's lines costs no memory.
 constexpr uint32_t kReservedAnims = 512;
+constexpr uint32_t kReservedNameBytesPerAnim = 16;
 
-// Turns the newline into the terminator and every comma, control byte and
-// byte from 0x80 into a blank (such bytes compare below the blank as signed).
+// Fills the block behind the bytes not yet taken; false when nothing more
+// can be read.
+bool FillBlock(DataLineReader& reader) {
+  const std::size_t left = reader.filled - reader.next;
+  std::memmove(reader.block, reader.block + reader.next, left);
+  reader.next = 0;
+  reader.filled = left;
+  char* into = reader.block + left;
+  const std::size_t room = kBlockBytes - left;
+  const std::size_t got = reader.source.read != nullptr
+                              ? reader.source.read(reader.source.context, into, room)
+                              : std::fread(into, 1, room, reader.file);
+  reader.filled += got;
+  return got > 0;
+}
+
+// Takes the next piece from the block, as fgets would read it: at most 511
+// bytes, up to and including the first newline. False at the end of the input.
+bool TakePiece(DataLineReader& reader) {
+  // The previous piece gives back the byte its terminator replaced.
+  if (reader.pieceLength > 0) reader.block[reader.piece + reader.pieceLength] = reader.replaced;
+  if (reader.filled - reader.next < kLinePieceBytes && !reader.inputEnded) {
+    reader.inputEnded = !FillBlock(reader);
+  }
+  const std::size_t available = std::min(reader.filled - reader.next, kLinePieceBytes);
+  if (available == 0) {
+    reader.pieceLength = 0;
+    return false;
+  }
+  char* start = reader.block + reader.next;
+  const void* newline = std::memchr(start, '\n', available);
+  const std::size_t length =
+      newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1
+                         : available;
+  reader.piece = reader.next;
+  reader.pieceLength = length;
+  reader.replaced = start[length];
+  start[length] = '\0';
+  reader.next += length;
+  return true;
+}
+
+// Whether the piece just taken ended its line: it is shorter than a full
+// piece (a newline or the end of the file ended it), or its last byte is the
+// newline.
+bool PieceEndsLine(const DataLineReader& reader) {
+  return reader.pieceLength < kLinePieceBytes ||
+         reader.block[reader.piece + reader.pieceLength - 1] == '\n';
+}
+
+// Turns the end of the text into the terminator and every blank into the
+// blank itself.
 void NormaliseLine(char* text) {
-  for (char* at = text; *at != '\0'; ++at) {
-    if (*at == '\n') {
+  for (char* at = text;; ++at) {
+    const ByteClass kind = ClassOf(*at);
+    if (kind == ByteClass::End) {
       *at = '\0';
       return;
     }
-    if (*at == ',' || static_cast<signed char>(*at) < kBlank) *at = kBlank;
+    if (kind == ByteClass::Blank) *at = ' ';
   }
-}
-
-// A byte fgets never writes: it stays in the last slot unless the piece
-// filled the buffer, whatever NUL bytes the piece holds.
-constexpr char kUnwritten = '\x01';
-
-// Whether the piece just read ended its line: it is shorter than a full
-// piece (a newline or the end of the file ended it), or its last byte is the
-// newline.
-bool PieceEndsLine(const char* buffer) {
-  return buffer[kLinePieceBytes] == kUnwritten || buffer[kLinePieceBytes - 1] == '\n';
-}
-
-// The first byte above the blank, or the terminator.
-const char* SkipLeadingBlanks(const char* text) {
-  while (*text != '\0' && static_cast<signed char>(*text) <= kBlank) ++text;
-  return text;
-}
-
-// The white space that ends a field when scanned as the C library does.
-bool IsFieldBlank(char c) {
-  return c == kBlank || (c >= '\t' && c <= '\r');
-}
-
-// Moves past the white space before a field.
-void SkipFieldBlanks(const char*& at) {
-  while (IsFieldBlank(*at)) ++at;
-}
-
-// Reads one name field ("%s"); keeps at most 49 characters but consumes the
-// whole run, so the next field starts where the writer of the line put it.
-bool ScanName(const char*& at, char (&name)[kNameBytes], FieldScan& scan, int field) {
-  SkipFieldBlanks(at);
-  const char* start = at;
-  while (*at != '\0' && !IsFieldBlank(*at)) ++at;
-  const std::size_t length = static_cast<std::size_t>(at - start);
-  if (length == 0) return false;
-  const std::size_t kept = std::min(length, kMaxNameLength);
-  std::memcpy(name, start, kept);
-  name[kept] = '\0';
-  if (kept < length) scan.cut |= 1u << field;
-  scan.converted |= 1u << field;
-  return true;
-}
-
-// Reads one signed decimal field ("%d"). False when the field is missing or
-// not a number, which ends the scan as it ends the C scanner's. A number
-// outside the 32-bit range does not convert either, so no platform-dependent
-// wrapped value gets through, but its digits are taken as the field and the
-// scan goes on: only that one field is lost.
-bool ScanNumber(const char*& at, int32_t& number, FieldScan& scan, int field) {
-  SkipFieldBlanks(at);
-  const bool negative = *at == '-';
-  if (*at == '-' || *at == '+') ++at;
-  if (*at < '0' || *at > '9') return false;
-  constexpr int64_t kLimit = int64_t{1} << 31;
-  int64_t magnitude = 0;
-  for (; *at >= '0' && *at <= '9'; ++at) {
-    magnitude = std::min(magnitude * 10 + (*at - '0'), kLimit + 1);
-  }
-  if (magnitude > (negative ? kLimit : kLimit - 1)) {
-    scan.tooWide |= 1u << field;
-    return true;
-  }
-  number = static_cast<int32_t>(negative ? -magnitude : magnitude);
-  scan.converted |= 1u << field;
-  return true;
 }
 
 // The descriptor of an anim line; the flags number is kept as 32 bits.
-AnimDescriptor DescriptorOf(const AnimFields& fields) {
-  const uint32_t flagBits = static_cast<uint32_t>(fields.flags);
-  return {fields.animId, static_cast<uint16_t>(flagBits & 0xFFFFu),
+AnimDescriptor DescriptorOf(const AnimLineSpan& anim) {
+  const auto flagBits = static_cast<uint32_t>(anim.flags);
+  return {anim.animId, static_cast<uint16_t>(flagBits & 0xFFFFu),
           static_cast<uint16_t>(flagBits >> 16)};
 }
 
-// Records what the reader made of a line, when the caller asked for notes.
-void Note(std::vector<LineNote>* notes, const DataLineReader& reader, LineRole role, uint32_t group,
+// Tells the observer, if any, of the piece just read.
+void Note(ReadObserver* observer, const DataLineReader& reader, LineRole role, uint32_t group,
           const char* text) {
-  if (notes != nullptr) notes->push_back({reader.lineNumber, role, group, text});
+  if (observer != nullptr) {
+    observer->OnLine({reader.lineNumber, role, reader.atLineStart, group, text,
+                      reader.block + reader.piece, static_cast<uint32_t>(reader.pieceLength)});
+  }
 }
 
-// Copies a header's fields into a fresh record.
-void StartGroup(AnimGroupRecord& record, const HeaderFields& header) {
+// Copies a header's fields into a fresh record, with room for its list.
+void StartGroup(AnimGroupRecord& record, const HeaderFields& header, uint32_t lines) {
   std::memcpy(record.groupName, header.groupName, kNameBytes);
   std::memcpy(record.blockName, header.blockName, kNameBytes);
   record.initModelIndex = header.initModelIndex;
+  const uint32_t reserved = std::min(lines, kReservedAnims);
+  record.animNamePointers.reserve(reserved);
+  record.animDescriptors.reserve(reserved);
 }
 
-// Reads up to `lines` anim lines into the record. A file that ends early
-// leaves the count at the lines really read, so the host never reads past
-// the names and descriptors the record holds.
-void ReadAnimList(DataLineReader& reader, AnimGroupRecord& record, uint32_t lines, uint32_t group,
-                  std::vector<LineNote>* notes) {
-  record.animNameList.reserve(std::min(lines, kReservedAnims));
-  record.animDescriptors.reserve(std::min(lines, kReservedAnims));
+// Appends one anim line's name and descriptor to the record.
+void AppendAnim(AnimGroupRecord& record, const AnimLineSpan& anim, uint32_t lines) {
+  const std::size_t firstChunk = std::min(lines, kReservedAnims) * kReservedNameBytesPerAnim;
+  record.animNamePointers.push_back(
+      KeepName(record.animNameText, anim.name, anim.nameLength, firstChunk));
+  record.animDescriptors.push_back(DescriptorOf(anim));
+}
+
+// The state of one reading pass.
+struct ReadPass {
+  DataLineReader& reader;
+  GroupList* groups;
+  ReadObserver* observer;
+  uint32_t animLinesLeft;
+  ReadResult result;
+};
+
+// Stops the pass at a limit, before the piece just read.
+void StopAt(ReadPass& pass, ReadStop stop) {
+  pass.result.stop = stop;
+  if (pass.observer != nullptr) pass.observer->OnLimit(stop, pass.reader.lineNumber);
+}
+
+// Reads up to `lines` anim lines of the group into its record (if kept). A
+// file that ends early leaves the count at the lines really read, so the
+// host never reads past the names and descriptors the record holds.
+void ReadAnimList(ReadPass& pass, AnimGroupRecord* record, uint32_t lines, uint32_t group) {
   for (uint32_t index = 0; index < lines; ++index) {
-    const char* text = ReadDataLine(reader);
+    const char* text = ReadDataPiece(pass.reader);
     if (text == nullptr) break;
-    Note(notes, reader, LineRole::Anim, group, text);
-    const AnimFields fields = ScanAnimLine(text);
-    record.animNameList.emplace_back(fields.name);
-    record.animDescriptors.push_back(DescriptorOf(fields));
+    if (pass.animLinesLeft == 0) {
+      StopAt(pass, ReadStop::AnimLineLimit);
+      break;
+    }
+    --pass.animLinesLeft;
+    Note(pass.observer, pass.reader, LineRole::Anim, group, text);
+    if (record != nullptr) AppendAnim(*record, ScanAnimInLineBuffer(text), lines);
   }
-  record.groupAnimCount = static_cast<uint32_t>(record.animDescriptors.size());
+  if (record != nullptr) {
+    record->groupAnimCount = static_cast<uint32_t>(record->animDescriptors.size());
+  }
+}
+
+// Reads one group from its header (the text after the "%").
+void ReadGroup(ReadPass& pass, const char* headerText, uint32_t group) {
+  const HeaderFields header = ScanHeaderInLineBuffer(headerText);
+  const uint32_t lines = AnimLinesToRead(header);
+  AnimGroupRecord* record = nullptr;
+  if (pass.groups != nullptr) {
+    record = &pass.groups->emplace_back();
+    StartGroup(*record, header, lines);
+  }
+  ReadAnimList(pass, record, lines, group);
 }
 
 }  // namespace
 
-const char* ReadDataLine(DataLineReader& reader) {
-  reader.buffer[kLinePieceBytes] = kUnwritten;
-  if (std::fgets(reader.buffer, sizeof reader.buffer, reader.file) == nullptr) return nullptr;
+const char* ReadDataPiece(DataLineReader& reader) {
+  if (!TakePiece(reader)) return nullptr;
   if (reader.atLineStart) ++reader.lineNumber;
-  reader.atLineStart = PieceEndsLine(reader.buffer);
-  NormaliseLine(reader.buffer);
-  return SkipLeadingBlanks(reader.buffer);
+  reader.atLineStart = PieceEndsLine(reader);
+  return SkipBlanksInLineBuffer(reader.block + reader.piece);
 }
 
-HeaderFields ScanHeaderLine(const char* text) {
-  HeaderFields header;
-  const char* at = text;
-  FieldScan& scan = header.scan;
-  // Like the C scanner, stop at the first field that is missing.
-  scan.stoppedAt = !ScanName(at, header.groupName, scan, 0)          ? 0
-                   : !ScanName(at, header.blockName, scan, 1)        ? 1
-                   : !ScanNumber(at, header.initModelIndex, scan, 2) ? 2
-                   : !ScanNumber(at, header.groupAnimCount, scan, 3) ? 3
-                                                                     : kHeaderFieldCount;
-  return header;
+const char* ReadDataLine(DataLineReader& reader) {
+  const char* text = ReadDataPiece(reader);
+  if (text != nullptr) NormaliseLine(reader.block + reader.piece);
+  return text;
 }
 
-AnimFields ScanAnimLine(const char* text) {
-  AnimFields anim;
-  const char* at = text;
-  FieldScan& scan = anim.scan;
-  scan.stoppedAt = !ScanName(at, anim.name, scan, 0)       ? 0
-                   : !ScanNumber(at, anim.animId, scan, 1) ? 1
-                   : !ScanNumber(at, anim.flags, scan, 2)  ? 2
-                                                           : kAnimFieldCount;
-  return anim;
-}
-
-uint32_t AnimLinesToRead(const HeaderFields& header) {
-  return header.groupAnimCount > 0 ? static_cast<uint32_t>(header.groupAnimCount) : 0;
-}
-
-ReadOutcome ReadGroups(std::FILE* file, GroupList& groups, std::vector<LineNote>* notes) {
-  DataLineReader reader;
-  reader.file = file;
-  while (const char* text = ReadDataLine(reader)) {
+ReadResult ReadGroups(DataLineReader& reader, GroupList* groups, ReadObserver* observer,
+                      ReadLimits limits) {
+  ReadPass pass{reader, groups, observer, limits.animLines, {}};
+  while (pass.result.stop == ReadStop::EndOfFile) {
+    const char* text = ReadDataPiece(reader);
+    if (text == nullptr) break;
     if (text[0] != '%') {
-      Note(notes, reader, LineRole::Ignored, 0, text);
+      Note(observer, reader, LineRole::Ignored, 0, text);
       continue;
     }
-    const auto group = static_cast<uint32_t>(groups.size());
-    Note(notes, reader, LineRole::Header, group, text);
-    const HeaderFields header = ScanHeaderLine(text + 1);
-    AnimGroupRecord& record = groups.emplace_back();
-    StartGroup(record, header);
-    ReadAnimList(reader, record, AnimLinesToRead(header), group, notes);
+    if (pass.result.groups == limits.groups) {
+      StopAt(pass, ReadStop::GroupLimit);
+      break;
+    }
+    const uint32_t group = pass.result.groups++;
+    Note(observer, reader, LineRole::Header, group, text);
+    ReadGroup(pass, text + 1, group);
   }
-  return std::ferror(file) != 0 ? ReadOutcome::ReadFailed : ReadOutcome::Read;
+  if (reader.file != nullptr && std::ferror(reader.file) != 0) {
+    pass.result.outcome = ReadOutcome::ReadFailed;
+  }
+  return pass.result;
 }
 
-ReadOutcome ReadDataFile(const char* path, GroupList& groups, std::vector<LineNote>* notes) {
+ReadOutcome ReadGroups(std::FILE* file, GroupList& groups) {
+  DataLineReader reader;
+  reader.file = file;
+  return ReadGroups(reader, &groups).outcome;
+}
+
+ReadOutcome ReadDataFile(const char* path, GroupList& groups) {
   // Closed however reading ends, out of memory included.
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "r"), &std::fclose);
   if (file == nullptr) return ReadOutcome::CannotOpen;
-  return ReadGroups(file.get(), groups, notes);
+  return ReadGroups(file.get(), groups);
 }
 
 }  // namespace brenmoth

@@ -1,12 +1,12 @@
-// Reading "Brenmoth.dat": lines, their fields, and the groups they make.
+// Reading "Brenmoth.dat": line pieces, and the groups they make.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
-#include <vector>
 
 #include "anim_plugin/anim_data.h"
+#include "anim_plugin/field_scan.h"
+#include "anim_plugin/line_bytes.h"
 
 namespace brenmoth {
 
@@ -14,76 +14,103 @@ namespace brenmoth {
 constexpr std::size_t kLineBufferBytes = 512;
 constexpr std::size_t kLinePieceBytes = kLineBufferBytes - 1;
 
-// An open data file and the one line buffer every read reuses.
-struct DataLineReader {
-  std::FILE* file = nullptr;
-  char buffer[kLineBufferBytes] = {};
-  uint32_t lineNumber = 0;  // physical line the last piece came from, from 1
-  bool atLineStart = true;  // whether the next piece starts a new line
+// The most a file can make the plug-in keep. Reading stops, as if the file
+// ended there, at the header of the group after the first 1,000 and at the
+// animation line after the first 500,000 (all groups together); a group cut
+// short keeps the animations read. The host reads 61 groups, and the
+// template's largest holds 173 animations, so no file meant for the game
+// comes near; a huge or runaway file costs at most some 40 MB.
+struct ReadLimits {
+  uint32_t groups;
+  uint32_t animLines;
+};
+inline constexpr ReadLimits kReadLimits = {1000, 500000};
+
+// Bytes read from the file at a time. The reader splits them into the pieces
+// fgets would give: reading a text-mode stream in blocks yields the same
+// bytes as reading it line by line (the C runtime translates both the same
+// way), at a fraction of the calls.
+constexpr std::size_t kBlockBytes = 16384;
+
+// Where the bytes come from when not from a C stream: like fread, fills up
+// to `size` bytes of `buffer` and answers how many; 0 at the end.
+struct ByteSource {
+  std::size_t (*read)(void* context, char* buffer, std::size_t size) = nullptr;
+  void* context = nullptr;
 };
 
-// The normalised text of the next line (valid until the next read), or null
+// An open data file and the block its pieces are taken from.
+struct DataLineReader {
+  std::FILE* file = nullptr;  // read with fread, unless `source` is given
+  ByteSource source;
+  uint32_t lineNumber = 0;  // physical line the last piece came from, from 1
+  bool atLineStart = true;  // whether the next piece starts a new line
+  // The bytes read and not yet taken are block[next, filled). The last piece
+  // taken starts at `piece` and is terminated in place: the byte its NUL
+  // replaced is kept in `replaced`.
+  std::size_t next = 0;
+  std::size_t filled = 0;
+  std::size_t piece = 0;
+  std::size_t pieceLength = 0;
+  char replaced = '\0';
+  bool inputEnded = false;
+  char block[kBlockBytes + 1 + kLookAheadBytes] = {};
+};
+
+// The next piece of a line as read: at most 511 bytes, up to and including
+// the first newline, as fgets gives them. Answers the piece from its first
+// byte that is not a blank (valid until the next read), or null at the end
+// of the file.
+const char* ReadDataPiece(DataLineReader& reader);
+
+// The normalised text of the next piece (valid until the next read), or null
 // at the end of the file: commas, control bytes and bytes from 0x80 become
 // blanks, leading blanks are dropped.
 const char* ReadDataLine(DataLineReader& reader);
 
-// How the fields of one line converted; bit i of a mask stands for field i.
-struct FieldScan {
-  uint8_t converted = 0;  // fields that converted
-  uint8_t tooWide = 0;    // numbers outside the 32-bit range: such a field does
-                          // not convert, and the scan goes on after its digits
-  uint8_t cut = 0;        // names longer than 49 characters, cut to 49
-  uint8_t stoppedAt = 0;  // the first field missing or not a number: it and
-                          // every field after it do not convert (the number of
-                          // fields when the line has them all)
-};
-
-// A group header, after its "%". Fields that did not convert stay empty / 0.
-struct HeaderFields {
-  char groupName[kNameBytes] = {};
-  char blockName[kNameBytes] = {};
-  int32_t initModelIndex = 0;
-  int32_t groupAnimCount = 0;
-  FieldScan scan;
-};
-constexpr int kHeaderFieldCount = 4;
-
-// One anim line. Fields that did not convert stay empty / 0.
-struct AnimFields {
-  char name[kNameBytes] = {};
-  int32_t animId = 0;
-  int32_t flags = 0;
-  FieldScan scan;
-};
-constexpr int kAnimFieldCount = 3;
-
-// Scans the text after a header's "%" like "%s %s %d %d", without letting a
-// long name spill into its buffer's neighbours or into the next field.
-HeaderFields ScanHeaderLine(const char* text);
-// Scans an anim line like "%s %d %d", with the same guard on the name.
-AnimFields ScanAnimLine(const char* text);
-
-// The anim lines the reader takes for a header with this count: a negative
-// count reads none.
-uint32_t AnimLinesToRead(const HeaderFields& header);
-
-// What the reader made of one line, for the checker.
+// What the reader made of one piece, for the checker.
 enum class LineRole : uint8_t { Ignored, Header, Anim };
 struct LineNote {
   uint32_t lineNumber;
   LineRole role;
-  uint32_t group;  // index of the group a header or anim line belongs to
-  std::string text;
+  bool endsLine;         // the piece is the last of its physical line
+  uint32_t group;        // index of the group a header or anim line belongs to
+  const char* text;      // the piece from its first byte that is not a blank
+  const char* piece;     // the whole piece, NUL bytes and newline included
+  uint32_t pieceLength;  // (all three valid during the call only)
+};
+
+// Why reading ended.
+enum class ReadStop : uint8_t { EndOfFile, GroupLimit, AnimLineLimit };
+
+// Told of every piece the reader takes, and of a stop at a limit.
+class ReadObserver {
+ public:
+  virtual void OnLine(const LineNote& note) = 0;
+  // Reading stops before this line, which it would otherwise have taken.
+  virtual void OnLimit(ReadStop stop, uint32_t lineNumber) = 0;
+
+ protected:
+  ~ReadObserver() = default;
 };
 
 enum class ReadOutcome { Read, CannotOpen, ReadFailed };
 
-// Appends one record per header in the open file to `groups`; when `notes`
-// is given, also one note per line piece read.
-ReadOutcome ReadGroups(std::FILE* file, GroupList& groups, std::vector<LineNote>* notes);
+struct ReadResult {
+  ReadOutcome outcome = ReadOutcome::Read;
+  ReadStop stop = ReadStop::EndOfFile;
+  uint32_t groups = 0;  // headers read as groups
+};
+
+// Reads the groups of the reader's input, appending one record per header to
+// `groups` when it is given; tells `observer`, when given, of every piece.
+ReadResult ReadGroups(DataLineReader& reader, GroupList* groups, ReadObserver* observer = nullptr,
+                      ReadLimits limits = kReadLimits);
+
+// Reads the groups of an open C stream into `groups`.
+ReadOutcome ReadGroups(std::FILE* file, GroupList& groups);
 
 // Opens the data file in text mode and reads its groups into `groups`.
-ReadOutcome ReadDataFile(const char* path, GroupList& groups,
-                         std::vector<LineNote>* notes = nullptr);
+ReadOutcome ReadDataFile(const char* path, GroupList& groups);
 
 }  // namespace brenmoth

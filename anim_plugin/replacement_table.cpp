@@ -6,13 +6,10 @@ namespace brenmoth {
 
 namespace {
 
-// Points the record's name-pointer array at its names, null-terminated.
-void PointAtNames(AnimGroupRecord& record) {
-  const std::size_t names = record.animNameList.size();
-  record.animNamePointers.assign(names + 1, nullptr);
-  for (std::size_t index = 0; index < names; ++index) {
-    record.animNamePointers[index] = record.animNameList[index].c_str();
-  }
+// Ends the record's name-pointer array with a null, once.
+void EndNamePointers(AnimGroupRecord& record) {
+  std::vector<const char*>& pointers = record.animNamePointers;
+  if (pointers.empty() || pointers.back() != nullptr) pointers.push_back(nullptr);
 }
 
 // The host-layout entry of a record; the host sees the record's own buffers.
@@ -28,7 +25,9 @@ HostAnimGroupEntry EntryOf(const AnimGroupRecord& record) {
 }  // namespace
 
 uint32_t InstalledAnimCount(const AnimGroupRecord& record) {
-  const std::size_t held = std::min(record.animNameList.size(), record.animDescriptors.size());
+  const std::vector<const char*>& pointers = record.animNamePointers;
+  const std::size_t names = pointers.size() - (!pointers.empty() && pointers.back() == nullptr);
+  const std::size_t held = std::min(names, record.animDescriptors.size());
   return static_cast<uint32_t>(std::min<std::size_t>(record.groupAnimCount, held));
 }
 
@@ -39,7 +38,7 @@ ReplacementTable BuildReplacementTable(GroupList& groups, const HostAnimGroupEnt
   table.count = std::max(read, builtIn != nullptr ? builtInCount : 0u);
   table.entries = std::make_unique<HostAnimGroupEntry[]>(table.count);
   for (uint32_t index = 0; index < read; ++index) {
-    PointAtNames(groups[index]);
+    EndNamePointers(groups[index]);
     table.entries[index] = EntryOf(groups[index]);
   }
   for (uint32_t index = read; index < table.count; ++index) table.entries[index] = builtIn[index];

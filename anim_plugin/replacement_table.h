@@ -15,11 +15,11 @@ struct ReplacementTable {
   uint32_t count = 0;
 };
 
-// The count a group's entry can safely carry: never more than the names and
-// descriptors the record holds.
+// The count a group's entry can safely carry: never more than the names
+// (pointed at) and descriptors the record holds.
 uint32_t InstalledAnimCount(const AnimGroupRecord& record);
 
-// Fills each record's name pointers and builds the table from `groups`. The
+// Ends each record's name pointers with a null and builds the table from `groups`. The
 // host keeps reading `builtInCount` entries whatever the file holds, so a
 // shorter file is completed with the host's own entries from `builtIn`.
 // The records must not change or move while the table is in use.

@@ -1,11 +1,20 @@
 // Start-up cost of the anim-group plug-in on large data files: the template
 // check, the read and the table build, against reading the same file line by
-// line without parsing, measured in the same run. Prints figures; asserts
-// nothing.
+// line without parsing, measured in the same run; and the heap memory the
+// start-up holds at its peak, as a multiple of the file's size. Prints
+// figures; asserts nothing.
+//
+// Times are the process's CPU time, so other programs on a shared machine
+// skew them less than the wall clock would. Memory is what the start-up
+// allocates through operator new, which this program counts itself; the C
+// runtime's stream buffer is left out.
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,21 +24,74 @@
 
 namespace {
 
+// ---- Heap accounting -----------------------------------------------------
+
+// Each block carries its size in front of it, so freeing can count it back.
+constexpr std::size_t kBlockHeader = 16;
+std::size_t liveBytes = 0;
+std::size_t peakBytes = 0;
+
+void* Allocate(std::size_t size) {
+  auto* block = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
+  if (block == nullptr) throw std::bad_alloc();
+  *reinterpret_cast<std::size_t*>(block) = size;
+  liveBytes += size;
+  peakBytes = std::max(peakBytes, liveBytes);
+  return block + kBlockHeader;
+}
+
+void Release(void* pointer) {
+  if (pointer == nullptr) return;
+  unsigned char* block = static_cast<unsigned char*>(pointer) - kBlockHeader;
+  liveBytes -= *reinterpret_cast<std::size_t*>(block);
+  std::free(block);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+  return Allocate(size);
+}
+void operator delete(void* pointer) noexcept {
+  Release(pointer);
+}
+void operator delete[](void* pointer) noexcept {
+  Release(pointer);
+}
+void operator delete(void* pointer, std::size_t) noexcept {
+  Release(pointer);
+}
+void operator delete[](void* pointer, std::size_t) noexcept {
+  Release(pointer);
+}
+
+namespace {
+
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-constexpr int kAnimsPerGroup = 500;
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 
-// A data file in the template's layout: `groups` groups of 500 animations.
-void WriteDataFile(const std::string& path, int groups) {
+// Milliseconds of CPU time this process has used.
+double CpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// A data file in the template's layout: `groups` groups of `anims` animations,
+// each name `nameLength` characters long (at least 13).
+void WriteDataFile(const std::string& path, int groups, int anims, std::size_t nameLength) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   for (int group = 0; group < groups; ++group) {
     const std::string name = "group_" + std::to_string(group);
     std::fprintf(file, "%s\n",
-                 brenmoth::FormatHeaderLine(name.c_str(), "ped", group, kAnimsPerGroup).c_str());
-    for (int anim = 0; anim < kAnimsPerGroup; ++anim) {
-      const std::string animName = "anim_name_" + std::to_string(anim);
+                 brenmoth::FormatHeaderLine(name.c_str(), "ped", group, anims).c_str());
+    for (int anim = 0; anim < anims; ++anim) {
+      std::string animName = "anim_name_" + std::to_string(anim);
+      animName.resize(std::max(nameLength, animName.size()), 'x');
       std::fprintf(
           file, "%s\n",
           brenmoth::FormatAnimLine(animName.c_str(), anim, static_cast<uint16_t>(anim * 37))
@@ -50,40 +112,42 @@ std::size_t ReadLinesOnly(const std::string& path) {
   return lines;
 }
 
-double MillisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-struct StartupTimes {
+struct StartupFigures {
   double templateCheck = 0;
   double read = 0;
   double build = 0;
   double baseline = 0;
+  std::size_t peakBytes = 0;
+  uint32_t groups = 0;
   double total() const { return templateCheck + read + build; }
 };
 
-// One start-up as the plug-in runs it (without the host writes), timed by phase.
-StartupTimes TimeOneStartup(const std::string& path) {
-  StartupTimes times;
-  Clock::time_point start = Clock::now();
+// One start-up as the plug-in runs it (without the host writes), timed by
+// phase, then the baseline.
+StartupFigures MeasureOneStartup(const std::string& path) {
+  StartupFigures figures;
+  const std::size_t liveBefore = liveBytes;
+  peakBytes = liveBytes;
+  double start = CpuMilliseconds();
   // The file is not empty, so the table is never looked at.
   brenmoth::WriteTemplate(path.c_str(), nullptr, 0);
-  times.templateCheck = MillisecondsSince(start);
+  figures.templateCheck = CpuMilliseconds() - start;
+  {
+    brenmoth::GroupList groups;
+    start = CpuMilliseconds();
+    brenmoth::ReadDataFile(path.c_str(), groups);
+    figures.read = CpuMilliseconds() - start;
 
-  brenmoth::GroupList groups;
-  start = Clock::now();
-  brenmoth::ReadDataFile(path.c_str(), groups);
-  times.read = MillisecondsSince(start);
-
-  start = Clock::now();
-  const brenmoth::ReplacementTable table = brenmoth::BuildReplacementTable(groups, nullptr, 0);
-  times.build = MillisecondsSince(start);
-  if (table.count != groups.size()) std::printf("unexpected table size\n");
-
-  start = Clock::now();
+    start = CpuMilliseconds();
+    const brenmoth::ReplacementTable table = brenmoth::BuildReplacementTable(groups, nullptr, 0);
+    figures.build = CpuMilliseconds() - start;
+    figures.groups = table.count;
+    figures.peakBytes = peakBytes - liveBefore;
+  }
+  start = CpuMilliseconds();
   ReadLinesOnly(path);
-  times.baseline = MillisecondsSince(start);
-  return times;
+  figures.baseline = CpuMilliseconds() - start;
+  return figures;
 }
 
 double Median(std::vector<double> values) {
@@ -91,24 +155,34 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-void BenchOneSize(const fs::path& folder, int groups) {
-  const std::string path = (folder / ("groups-" + std::to_string(groups) + ".dat")).string();
-  WriteDataFile(path, groups);
+void BenchOneFile(const std::string& label, const std::string& path) {
   std::vector<double> check, read, build, total, baseline, ratio;
+  StartupFigures last;
   for (int run = 0; run < kRuns; ++run) {
-    const StartupTimes times = TimeOneStartup(path);
-    check.push_back(times.templateCheck);
-    read.push_back(times.read);
-    build.push_back(times.build);
-    total.push_back(times.total());
-    baseline.push_back(times.baseline);
-    ratio.push_back(times.total() / times.baseline);
+    last = MeasureOneStartup(path);
+    check.push_back(last.templateCheck);
+    read.push_back(last.read);
+    build.push_back(last.build);
+    total.push_back(last.total());
+    baseline.push_back(last.baseline);
+    ratio.push_back(last.total() / last.baseline);
   }
+  const auto bytes = static_cast<double>(fs::file_size(path));
   std::printf(
-      "%4d groups x %d anims (%8ju bytes): check %8.3f ms  read %9.3f ms  "
-      "build %8.3f ms  total %9.3f ms  | lines only %9.3f ms  | ratio %5.2f\n",
-      groups, kAnimsPerGroup, static_cast<uintmax_t>(fs::file_size(path)), Median(check),
-      Median(read), Median(build), Median(total), Median(baseline), Median(ratio));
+      "%-26s %6.1f MB, %4u groups kept: check %6.2f  read %8.2f  build %6.2f  total %8.2f ms | "
+      "lines only %8.2f ms | ratio %4.2f | peak memory %6.1f MB = %4.2f x file\n",
+      label.c_str(), bytes / 1e6, last.groups, Median(check), Median(read), Median(build),
+      Median(total), Median(baseline), Median(ratio), static_cast<double>(last.peakBytes) / 1e6,
+      static_cast<double>(last.peakBytes) / bytes);
+}
+
+// A file of `groups` x `anims` animations in the template's layout.
+void BenchTemplateLayout(const fs::path& folder, int groups, int anims, std::size_t nameLength,
+                         const std::string& label) {
+  const std::string path = (folder / (label + ".dat")).string();
+  WriteDataFile(path, groups, anims, nameLength);
+  BenchOneFile(label, path);
+  fs::remove(path);
 }
 
 }  // namespace
@@ -117,11 +191,14 @@ int main() {
   const fs::path folder = fs::temp_directory_path() / "brenmoth-bench";
   fs::create_directories(folder);
   std::printf(
-      "Brenmoth start-up cost, median of %d runs; ratio = start-up / reading the lines "
-      "alone\n",
+      "Brenmoth start-up, median of %d runs (CPU time); ratio = start-up / reading the lines "
+      "alone, same run\n",
       kRuns);
-  BenchOneSize(folder, 61);
-  BenchOneSize(folder, 610);
+  BenchTemplateLayout(folder, 61, 500, 13, "61 groups x 500 anims");
+  BenchTemplateLayout(folder, 610, 500, 13, "610 groups x 500 anims");
+  // Past the plug-in's limit on animation lines, with the longest names it
+  // keeps: the most memory any file can make it hold.
+  BenchTemplateLayout(folder, 1, 600000, brenmoth::kMaxNameLength, "1 group x 600000 anims");
   fs::remove_all(folder);
   return 0;
 }

@@ -68,11 +68,10 @@ inline std::FILE* StreamOf(const std::string& bytes) {
 }
 
 // The groups the plug-in's reader makes of `bytes`.
-inline brenmoth::GroupList ReadText(const std::string& bytes,
-                                    std::vector<brenmoth::LineNote>* notes = nullptr) {
+inline brenmoth::GroupList ReadText(const std::string& bytes) {
   brenmoth::GroupList groups;
   std::FILE* file = StreamOf(bytes);
-  EXPECT_EQ(brenmoth::ReadGroups(file, groups, notes), brenmoth::ReadOutcome::Read);
+  EXPECT_EQ(brenmoth::ReadGroups(file, groups), brenmoth::ReadOutcome::Read);
   std::fclose(file);
   return groups;
 }
@@ -84,10 +83,11 @@ inline std::string Describe(const brenmoth::GroupList& groups) {
     if (!text.empty()) text += " | ";
     text += std::string(group.groupName) + "/" + group.blockName + "/" +
             std::to_string(group.initModelIndex) + "/" + std::to_string(group.groupAnimCount) + "[";
-    for (std::size_t index = 0; index < group.animNameList.size(); ++index) {
+    const std::vector<std::string_view> names = brenmoth::AnimNamesOf(group);
+    for (std::size_t index = 0; index < names.size(); ++index) {
       const brenmoth::AnimDescriptor& descriptor = group.animDescriptors[index];
       if (index > 0) text += ",";
-      text += group.animNameList[index] + ":" + std::to_string(descriptor.animId) + ":" +
+      text += std::string(names[index]) + ":" + std::to_string(descriptor.animId) + ":" +
               std::to_string(descriptor.flags);
     }
     text += "]";

@@ -287,9 +287,10 @@ TEST(ReadGroups, HoldsAsManyAnimationsAsTheCountSaysBeyond500) {
   const brenmoth::GroupList groups = ReadText(bytes);
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_EQ(groups[0].groupAnimCount, 600u);
-  ASSERT_EQ(groups[0].animNameList.size(), 600u);
+  const std::vector<std::string_view> names = brenmoth::AnimNamesOf(groups[0]);
+  ASSERT_EQ(names.size(), 600u);
   ASSERT_EQ(groups[0].animDescriptors.size(), 600u);
-  EXPECT_EQ(groups[0].animNameList[599], "anim599");
+  EXPECT_EQ(names[599], "anim599");
   EXPECT_EQ(groups[0].animDescriptors[599].animId, 599);
 }
 
@@ -307,12 +308,46 @@ TEST(ReadGroups, AHugeCountCostsOnlyTheLinesThatExist) {
   const brenmoth::GroupList groups = ReadText("%g b 0 2147483647\na 0 1\n");
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_EQ(groups[0].groupAnimCount, 1u);
-  EXPECT_LE(groups[0].animNameList.capacity(), 512u);
+  EXPECT_LE(groups[0].animDescriptors.capacity(), 512u);
+  EXPECT_LE(groups[0].animNamePointers.capacity(), 512u);
+}
+
+// Keeps the notes the reader gives, their text copied.
+class NoteCollector : public brenmoth::ReadObserver {
+ public:
+  struct Kept {
+    uint32_t lineNumber;
+    brenmoth::LineRole role;
+    bool endsLine;
+    uint32_t group;
+    std::string text;
+  };
+  void OnLine(const brenmoth::LineNote& note) override {
+    notes.push_back({note.lineNumber, note.role, note.endsLine, note.group, note.text});
+  }
+  void OnLimit(brenmoth::ReadStop stop, uint32_t lineNumber) override {
+    stops.emplace_back(stop, lineNumber);
+  }
+  std::vector<Kept> notes;
+  std::vector<std::pair<brenmoth::ReadStop, uint32_t>> stops;
+};
+
+// Reads `bytes` with an observer, keeping the groups in `groups`.
+brenmoth::ReadResult ReadObserved(const std::string& bytes, NoteCollector& collector,
+                                  brenmoth::GroupList& groups,
+                                  brenmoth::ReadLimits limits = brenmoth::kReadLimits) {
+  brenmoth::DataLineReader reader;
+  reader.file = StreamOf(bytes);
+  const brenmoth::ReadResult result = brenmoth::ReadGroups(reader, &groups, &collector, limits);
+  std::fclose(reader.file);
+  return result;
 }
 
 TEST(ReadGroups, NotesEachLineWithItsRoleAndLineNumber) {
-  std::vector<brenmoth::LineNote> notes;
-  ReadText("# c\n%g b 0 1\n" + k600 + "\nafter\n", &notes);
+  NoteCollector collector;
+  brenmoth::GroupList groups;
+  ReadObserved("# c\n%g b 0 1\n" + k600 + "\nafter\n", collector, groups);
+  const std::vector<NoteCollector::Kept>& notes = collector.notes;
   ASSERT_EQ(notes.size(), 5u);
   const std::pair<uint32_t, brenmoth::LineRole> expected[] = {{1, brenmoth::LineRole::Ignored},
                                                               {2, brenmoth::LineRole::Header},
@@ -323,6 +358,63 @@ TEST(ReadGroups, NotesEachLineWithItsRoleAndLineNumber) {
     EXPECT_EQ(notes[index].lineNumber, expected[index].first) << index;
     EXPECT_EQ(notes[index].role, expected[index].second) << index;
   }
+}
+
+TEST(ReadGroups, NotesWhichPieceEndsItsLineAndTheWholePiece) {
+  NoteCollector collector;
+  brenmoth::GroupList groups;
+  ReadObserved(k600 + "\n  x\n", collector, groups);
+  ASSERT_EQ(collector.notes.size(), 3u);
+  EXPECT_FALSE(collector.notes[0].endsLine);
+  EXPECT_TRUE(collector.notes[1].endsLine);
+  EXPECT_TRUE(collector.notes[2].endsLine);
+  EXPECT_EQ(collector.notes[2].text, "x\n") << "the text runs from the first non-blank";
+}
+
+// ---- Limits -----------------------------------------------------------------
+
+TEST(ReadGroups, StopsBeforeTheGroupPastTheLimit) {
+  NoteCollector collector;
+  brenmoth::GroupList groups;
+  const brenmoth::ReadResult result = ReadObserved(
+      "%a b 0 1\nx 0 0\n%b b 0 0\n# c\n%c b 0 1\ny 0 0\n", collector, groups, {2, 100});
+  EXPECT_EQ(Describe(groups), "a/b/0/1[x:0:0] | b/b/0/0[]");
+  EXPECT_EQ(result.stop, brenmoth::ReadStop::GroupLimit);
+  ASSERT_EQ(collector.stops.size(), 1u);
+  EXPECT_EQ(collector.stops[0].first, brenmoth::ReadStop::GroupLimit);
+  EXPECT_EQ(collector.stops[0].second, 5u);
+  EXPECT_EQ(collector.notes.back().lineNumber, 4u) << "nothing from the stop on is read";
+}
+
+TEST(ReadGroups, StopsAtTheAnimationLinePastTheLimitKeepingWhatWasRead) {
+  NoteCollector collector;
+  brenmoth::GroupList groups;
+  const brenmoth::ReadResult result = ReadObserved(
+      "%a b 0 2\nx 0 0\ny 1 0\n%b b 0 2\nz 0 0\nw 1 0\n%c b 0 0\n", collector, groups, {10, 3});
+  EXPECT_EQ(Describe(groups), "a/b/0/2[x:0:0,y:1:0] | b/b/0/1[z:0:0]");
+  EXPECT_EQ(result.stop, brenmoth::ReadStop::AnimLineLimit);
+  ASSERT_EQ(collector.stops.size(), 1u);
+  EXPECT_EQ(collector.stops[0].second, 6u);
+}
+
+// The limits the player documentation gives: 1,000 groups, 500,000 animation
+// lines in all.
+TEST(ReadDataFile, KeepsAThousandGroupsAtMost) {
+  std::string bytes;
+  for (int group = 1; group <= 1001; ++group) bytes += "%g" + std::to_string(group) + " b 0 0\n";
+  const brenmoth::GroupList groups = ReadText(bytes);
+  ASSERT_EQ(groups.size(), 1000u);
+  EXPECT_STREQ(groups.back().groupName, "g1000");
+}
+
+TEST(ReadDataFile, KeepsHalfAMillionAnimationLinesAtMost) {
+  std::string bytes = "%first b 0 2\na 0 0\nb 1 0\n%big b 0 600000\n";
+  for (int line = 0; line < 500000; ++line) bytes += "c 2 0\n";
+  bytes += "%after b 0 0\n";
+  const brenmoth::GroupList groups = ReadText(bytes);
+  ASSERT_EQ(groups.size(), 2u) << "reading stops inside the big group";
+  EXPECT_EQ(groups[0].groupAnimCount, 2u);
+  EXPECT_EQ(groups[1].groupAnimCount, 499998u);
 }
 
 TEST(ReadDataFile, AMissingFileLeavesTheListEmpty) {

@@ -24,7 +24,8 @@ TEST(ReplacementTable, PointsEachEntryAtItsRecordsOwnBuffers) {
   EXPECT_EQ(first.initModelIndex, 4);
   EXPECT_EQ(first.groupAnimCount, 2u);
   EXPECT_EQ(first.animNames, groups[0].animNamePointers.data());
-  EXPECT_EQ(first.animNames[0], groups[0].animNameList[0].c_str());
+  EXPECT_EQ(first.animNames[0], groups[0].animNamePointers[0]);
+  EXPECT_STREQ(first.animNames[0], "a");
   EXPECT_STREQ(first.animNames[1], "bb");
   EXPECT_EQ(first.animNames[2], nullptr);
   EXPECT_EQ(first.animDescriptors, groups[0].animDescriptors.data());
@@ -56,7 +57,7 @@ TEST(ReplacementTable, NeverInstallsMoreAnimationsThanTheRecordHolds) {
   brenmoth::GroupList groups(1);
   brenmoth::AnimGroupRecord& record = groups[0];
   record.groupAnimCount = 10;
-  record.animNameList = {"a", "b", "c"};
+  record.animNamePointers = {"a", "b", "c"};
   record.animDescriptors = {{0, 0, 0}, {1, 0, 0}};
   const ReplacementTable table = BuildReplacementTable(groups, nullptr, 0);
   EXPECT_EQ(table.entries[0].groupAnimCount, 2u);

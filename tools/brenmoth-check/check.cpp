@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string_view>
 
 #include "anim_plugin/data_reader.h"
@@ -29,11 +30,36 @@ struct RawLine {
   std::size_t ctrlZColumn = 0;
 };
 
+// What the reader made of one piece, with the piece's text normalised.
+struct NoteRecord {
+  uint32_t lineNumber;
+  LineRole role;
+  uint32_t group;
+  std::string text;
+};
+
+// Keeps a record of every piece the reader takes.
+class NoteCollector : public ReadObserver {
+ public:
+  explicit NoteCollector(std::vector<NoteRecord>& notes) : notes_(notes) {}
+  void OnLine(const LineNote& note) override {
+    std::string text;
+    for (const char* at = note.text; ClassOf(*at) != ByteClass::End; ++at) {
+      text += ClassOf(*at) == ByteClass::Blank ? ' ' : *at;
+    }
+    notes_.push_back({note.lineNumber, note.role, note.group, std::move(text)});
+  }
+  void OnLimit(ReadStop, uint32_t) override {}
+
+ private:
+  std::vector<NoteRecord>& notes_;
+};
+
 // Everything one check works on, and what it found.
 struct CheckState {
   std::vector<RawLine> raw;
   GroupList groups;
-  std::vector<LineNote> notes;
+  std::vector<NoteRecord> notes;
   std::vector<bool> accounted;         // per note: already explained by a group's findings
   std::vector<bool> highByteReported;  // per physical line
   std::map<std::string, uint32_t> groupNameLines;
@@ -215,7 +241,7 @@ void CheckHeaderFields(CheckState& state, uint32_t line, const HeaderFields& hea
 }
 
 // One anim line of the part of a list that looks meant for it.
-void CheckAnimLine(CheckState& state, const LineNote& note, std::size_t index,
+void CheckAnimLine(CheckState& state, const NoteRecord& note, std::size_t index,
                    const std::string& group, int32_t count, std::map<int32_t, uint32_t>& idLines) {
   const std::string position = "animation " + std::to_string(index + 1) + " of group " + group;
   if (note.text[0] == '#') {
@@ -261,7 +287,7 @@ void CheckListOverrun(CheckState& state, const GroupLines& lines, std::size_t me
       "GroupAnimCount " + std::to_string(count) + " of group " + group + " is too high: after " +
           Counted(meant, "animation line") + " the list runs on, and " + taken);
   for (std::size_t index = meant; index < lines.anims.size(); ++index) {
-    const LineNote& note = state.notes[lines.anims[index]];
+    const NoteRecord& note = state.notes[lines.anims[index]];
     if (note.text.empty() || note.text[0] != '%') continue;
     const HeaderFields swallowed = ScanHeaderLine(note.text.c_str() + 1);
     Add(state, note.lineNumber, Severity::Error,
@@ -278,7 +304,7 @@ void CheckLeftoverLines(CheckState& state, std::size_t after, uint32_t headerLin
   uint32_t firstLine = 0;
   uint32_t lastLine = 0;
   for (std::size_t index = after; index < state.notes.size(); ++index) {
-    const LineNote& note = state.notes[index];
+    const NoteRecord& note = state.notes[index];
     if (note.role != LineRole::Ignored || !ContinuesList(note.text)) break;
     state.accounted[index] = true;
     if (!LooksLikeAnim(note.text)) continue;
@@ -297,7 +323,7 @@ void CheckLeftoverLines(CheckState& state, std::size_t after, uint32_t headerLin
 
 // Everything about one group: header, list, and the lines around it.
 void CheckGroup(CheckState& state, const GroupLines& lines) {
-  const LineNote& headerNote = state.notes[lines.header];
+  const NoteRecord& headerNote = state.notes[lines.header];
   const uint32_t headerLine = headerNote.lineNumber;
   const HeaderFields header = ScanHeaderLine(headerNote.text.c_str() + 1);
   CheckHeaderFields(state, headerLine, header);
@@ -330,7 +356,7 @@ void CheckGroup(CheckState& state, const GroupLines& lines) {
 // Lines outside every group that are neither empty nor comments.
 void CheckIgnoredLines(CheckState& state) {
   for (std::size_t index = 0; index < state.notes.size(); ++index) {
-    const LineNote& note = state.notes[index];
+    const NoteRecord& note = state.notes[index];
     if (note.role != LineRole::Ignored || state.accounted[index]) continue;
     if (note.text.empty() || note.text[0] == '#') continue;
     Add(state, note.lineNumber, Severity::Warning,
@@ -343,7 +369,7 @@ void CheckIgnoredLines(CheckState& state) {
 std::vector<GroupLines> GroupLinesOf(const CheckState& state) {
   std::vector<GroupLines> groups(state.groups.size());
   for (std::size_t index = 0; index < state.notes.size(); ++index) {
-    const LineNote& note = state.notes[index];
+    const NoteRecord& note = state.notes[index];
     if (note.role == LineRole::Header) groups[note.group].header = index;
     if (note.role == LineRole::Anim) groups[note.group].anims.push_back(index);
   }
@@ -376,10 +402,21 @@ void CheckGroupCount(CheckState& state) {
 CheckReport CheckDataFile(const std::string& path) {
   CheckReport report;
   CheckState state;
-  if (!ReadRawLines(path, state.raw) ||
-      ReadDataFile(path.c_str(), state.groups, &state.notes) != ReadOutcome::Read) {
+  if (!ReadRawLines(path, state.raw)) {
     report.readable = false;
     return report;
+  }
+  {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "r"),
+                                                               &std::fclose);
+    DataLineReader reader;
+    reader.file = file.get();
+    NoteCollector collector(state.notes);
+    if (file == nullptr ||
+        ReadGroups(reader, &state.groups, &collector).outcome != ReadOutcome::Read) {
+      report.readable = false;
+      return report;
+    }
   }
   state.accounted.assign(state.notes.size(), false);
   state.highByteReported.assign(state.raw.size(), false);
