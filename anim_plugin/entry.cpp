@@ -41,6 +41,13 @@ void StartUp() {
   RedirectHostTable(replacementTable);
 }
 
+// After a start-up that failed before the host was written: gives back
+// everything read, which nothing will ever use. Clearing allocates nothing,
+// so it cannot fail when memory has run out.
+void ReleaseFailedStartUp() {
+  groupList.clear();
+}
+
 }  // namespace
 
 }  // namespace brenmoth
@@ -49,11 +56,13 @@ PLUGIN_DLLMAIN {
   static_cast<void>(module);
   static_cast<void>(reserved);
   if (reason != win::kDllProcessAttach) return win::kTrue;
-  // Out of memory on a huge file must not escape into the loader. The host is
-  // only written after everything is built, so it then runs as before.
+  // Out of memory must not escape into the loader. The host is only written
+  // after everything is built (the table is the last allocation), so it then
+  // runs as before, and the memory goes back to the game.
   try {
     brenmoth::StartUp();
   } catch (...) {
+    brenmoth::ReleaseFailedStartUp();
   }
   return win::kTrue;
 }

@@ -12,6 +12,7 @@
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
 #include "tests/anim/anim_test_support.h"
+#include "tests/anim/heap_budget.h"
 #include "tools/brenmoth-check/check.h"
 
 namespace anim_test {
@@ -323,6 +324,91 @@ TEST_F(BrenmothInHost, TakesAnUnreadableProbeAddressForAnotherBuild) {
   EXPECT_NE(LoadBrenmoth(), nullptr);
   EXPECT_TRUE(standin::HostWrites().empty());
   EXPECT_FALSE(fs::exists(DataFile()));
+}
+
+// ---- Failures during start-up ---------------------------------------------------
+
+// Groups of animations with long names: reading them allocates some hundred
+// kilobytes.
+std::string FileOfLongNames(int groups, int anims) {
+  std::string text;
+  for (int group = 0; group < groups; ++group) {
+    text += "%group" + std::to_string(group) + " ped 0 " + std::to_string(anims) + "\n";
+    for (int anim = 0; anim < anims; ++anim) {
+      text += "a_long_animation_name_of_forty_characters_" + std::to_string(anim) + " " +
+              std::to_string(anim) + " 0\n";
+    }
+  }
+  return text;
+}
+
+// What a load leaves on the heap: the stand-in's record of the module and
+// whatever the plug-in keeps.
+class StartUpHeap : public BrenmothInHost {
+ protected:
+  std::size_t HeapKeptByLoad(std::size_t limit) {
+    BuildHost();
+    const std::size_t before = LiveHeapBytes();
+    if (limit != 0) FailAllocationBeyond(limit);
+    module_ = LoadBrenmoth();
+    LiftHeapLimit();
+    return LiveHeapBytes() - before;
+  }
+  void* module_ = nullptr;
+};
+
+TEST_F(StartUpHeap, AStartUpThatSucceedsKeepsWhatItRead) {
+  WriteBytes(DataFile(), FileOfLongNames(20, 300));
+  EXPECT_GT(HeapKeptByLoad(0), 300u * 1024u) << "the groups the host uses stay";
+  EXPECT_EQ(standin::HostWrites().size(), 8u);
+}
+
+TEST_F(StartUpHeap, AStartUpThatRunsOutOfMemoryGivesBackWhatItRead) {
+  WriteBytes(DataFile(), FileOfLongNames(20, 300));
+  const std::size_t kept = HeapKeptByLoad(128 * 1024);
+  ASSERT_TRUE(HeapLimitReached()) << "the file must be large enough to run out";
+  EXPECT_NE(module_, nullptr) << "the plug-in must never refuse to load";
+  EXPECT_LT(kept, 16u * 1024u) << "what the failed start-up read is still held";
+  EXPECT_TRUE(standin::HostWrites().empty());
+  const std::vector<HostGroupView> host = HostTable();
+  for (std::size_t index = 0; index < host.size(); ++index) {
+    EXPECT_EQ(DescribeHost(host[index]), DescribeBuiltIn(BuiltInAnimGroups()[index])) << index;
+  }
+}
+
+// Takes one page out of the host image: the stand-in then knows it only from
+// the process's mappings, where it is gone.
+void UnmapHostPage(uint32_t page) {
+  constexpr uint32_t kPage = 0x1000;
+  const win::Dword protect = standin::ProtectionAt(page);
+  uint32_t first = page;
+  while (first > hostsim::kImageBase && standin::ProtectionAt(first - kPage) == protect) {
+    first -= kPage;
+  }
+  uint32_t end = page + kPage;
+  while (end < hostsim::kImageEnd && standin::ProtectionAt(end) == protect) end += kPage;
+  // Each registration replaces the region it overlaps: the pages around this
+  // one are registered again without it.
+  standin::RegisterRegion(first, page - first, protect);
+  standin::RegisterRegion(page + kPage, end - page - kPage, protect);
+  ASSERT_EQ(munmap(HostImage::At(page), kPage), 0);
+}
+
+TEST_F(BrenmothInHost, AProtectionChangeThatFailsSkipsItsWrite) {
+  BuildHost();
+  // The eight operands share one code page. Unmapped, its protection cannot
+  // change, and a write into it would end the test process.
+  constexpr uint32_t kOperandPage = 0x405000;
+  for (const auto& [site, offset] : kSites) ASSERT_EQ(site & ~0xFFFu, kOperandPage);
+  UnmapHostPage(kOperandPage);
+  EXPECT_NE(LoadBrenmoth(), nullptr);
+  const auto& changes = standin::ProtectionChanges();
+  ASSERT_EQ(changes.size(), 8u) << "one attempt per site, and no restore after a failed one";
+  for (std::size_t index = 0; index < 8; ++index) {
+    EXPECT_EQ(changes[index].address, kSites[index].first);
+    EXPECT_FALSE(changes[index].succeeded);
+  }
+  EXPECT_TRUE(standin::HostWrites().empty());
 }
 
 TEST_F(BrenmothInHost, DllMainAnswersTrueToEveryNotification) {
