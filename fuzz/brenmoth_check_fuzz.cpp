@@ -1,5 +1,6 @@
-// Fuzz target: brenmoth-check's analysis of a data file, which walks the
-// reader's line notes and groups by index.
+// Fuzz target: brenmoth-check's analysis of a data file: it always ends with
+// a status of 0 or 1 for a readable file, names no line past the file's end,
+// keeps its findings bounded, and says 1 exactly when it found errors.
 #include <unistd.h>
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "tools/brenmoth-check/check.h"
+#include "tools/brenmoth-check/findings.h"
 
 namespace {
 
@@ -37,8 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::remove(ScratchPath().c_str());
   const int status = brenmoth::check::ExitCodeOf(report);
   if (status != 0 && status != 1) __builtin_trap();
+  const std::size_t errors = report.counts[static_cast<int>(brenmoth::check::Severity::Error)];
+  if ((status == 1) != (errors > 0)) __builtin_trap();
+  // The physical lines of the input: a last line without its newline counts.
+  std::size_t lines = 0;
+  for (std::size_t index = 0; index < size; ++index) lines += data[index] == '\n';
+  if (size > 0 && data[size - 1] != '\n') ++lines;
+  constexpr std::size_t kMostFindings = static_cast<std::size_t>(brenmoth::check::Kind::Count) *
+                                        (brenmoth::check::FindingSink::kShownPerKind + 1);
+  if (report.findings.size() > kMostFindings) __builtin_trap();
   for (const brenmoth::check::Finding& finding : report.findings) {
-    if (finding.message.empty()) __builtin_trap();
+    if (finding.message.empty() || finding.line > lines) __builtin_trap();
   }
   return 0;
 }

@@ -100,10 +100,12 @@ inline std::string BuiltFile(const std::string& name) {
   return (fs::path(BRENMOTH_PATH).parent_path() / name).string();
 }
 
-// Runs one of our i386 programs (the tests themselves run under qemu-i386);
-// returns its exit status and fills `output` with what it printed.
-inline int RunBuiltProgram(const std::string& commandLine, std::string& output) {
-  const std::string command = "qemu-i386 " + commandLine + " 2>/dev/null";
+// Runs one of our i386 programs (the tests themselves run under qemu-i386),
+// with `qemuOptions` for qemu-i386 itself; returns its exit status and fills
+// `output` with what it printed.
+inline int RunBuiltProgram(const std::string& commandLine, std::string& output,
+                           const std::string& qemuOptions = "") {
+  const std::string command = "qemu-i386 " + qemuOptions + " " + commandLine + " 2>/dev/null";
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
   char chunk[4096];

@@ -3,6 +3,7 @@
 #include "tools/brenmoth-check/check.h"
 
 #include "tests/anim/anim_test_support.h"
+#include "tests/anim/heap_budget.h"
 
 namespace anim_test {
 namespace {
@@ -24,8 +25,14 @@ struct CheckCase {
   const char* what;
   std::string content;
   int exitCode;
-  std::vector<Expected> findings;  // all of them, in order
+  std::vector<Expected> findings;        // all of them, in order
+  std::vector<std::string> absent = {};  // texts no finding may hold
 };
+
+// Shows a case by its name, not its bytes.
+void PrintTo(const CheckCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class CheckCases : public ::testing::TestWithParam<CheckCase> {};
 
@@ -52,6 +59,12 @@ TEST_P(CheckCases, ReportsEachProblemOnItsLine) {
     EXPECT_EQ(found.severity, expected.severity) << found.message;
     EXPECT_NE(found.message.find(expected.text), std::string::npos)
         << "\"" << found.message << "\" lacks \"" << expected.text << "\"";
+  }
+  for (const std::string& text : c.absent) {
+    for (const Finding& found : report.findings) {
+      EXPECT_EQ(found.message.find(text), std::string::npos)
+          << "\"" << found.message << "\" holds \"" << text << "\"";
+    }
   }
 }
 
@@ -114,12 +127,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "%g b x 1\na 0 1\n",
                   1,
                   {{1, Severity::Error, "has 2 of its 4 fields: InitModelIndex is missing"},
-                   {1, Severity::Error, "leaves out 1 animation line after its list (line 2)"},
+                   {1, Severity::Error,
+                    "the game does not read GroupAnimCount of group \"g\" (its scan stops at "
+                    "InitModelIndex), so the game takes none of the 1 animation line (line 2) "
+                    "after it; fix InitModelIndex"},
                    kOneGroup}},
         CheckCase{"header_number_too_wide",
                   "%g b 1 99999999999\n",
                   1,
-                  {{1, Severity::Error, "GroupAnimCount does not fit in 32 bits"}, kOneGroup}},
+                  {{1, Severity::Error,
+                    "GroupAnimCount 99999999999 does not fit in 32 bits; the game reads 0"},
+                   kOneGroup}},
         CheckCase{"anim_field_missing",
                   "%g b 0 2\na 0\nb x 1\n",
                   1,
@@ -131,14 +149,17 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     CountsAndLists, CheckCases,
     ::testing::Values(
+        // Line 4 is the lost group's own animation: the header's finding covers it.
         CheckCase{"list_runs_into_a_header",
                   "%g b 0 2\na 0 1\n%h b 0 1\nx 0 1\n",
                   1,
                   {{1, Severity::Error,
                     "GroupAnimCount 2 of group \"g\" is too high: after 1 animation line the list "
-                    "runs on, and line 3 is read as an animation too"},
-                   {3, Severity::Error, "runs into this header"},
-                   {4, Severity::Warning, "belongs to no group"},
+                    "runs on, and line 3 is read as an animation too; if the list ends at line 2, "
+                    "set GroupAnimCount to 1"},
+                   {3, Severity::Error,
+                    "runs into this header: it is read as animation 2 of that group, and group "
+                    "\"h\" is lost with 1 animation line"},
                    kOneGroup}},
         CheckCase{"list_runs_into_an_empty_line",
                   "%g b 0 3\na 0 1\nb 1 1\n\n",
@@ -173,10 +194,13 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   {{2, Severity::Warning, "Flags 70000 do not fit in 16 bits; the game sees 4464"},
                    kOneGroup}},
+        // The game never reads the 62nd: what the file says there is lost.
         CheckCase{"sixty_two_groups",
                   Groups(62),
-                  0,
-                  {{0, Severity::Note, "does not use the groups after group 61"}}}),
+                  1,
+                  {{0, Severity::Error,
+                    "the file has 62 groups, the game has 61 and reads no more: group 62 "
+                    "(\"g61\", line 62) and every group after it are ignored"}}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,8 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CheckCase{"long_line",
                                 "# " + std::string(600, 'x') + "\n%g b 0 0\n",
                                 0,
-                                {{1, Severity::Warning, "line is 602 characters long"},
-                                 {1, Severity::Warning, "belongs to no group"},
+                                {{1, Severity::Warning, "belongs to no group"},
+                                 {1, Severity::Warning, "line is 602 characters long"},
                                  kOneGroup}},
                       CheckCase{"byte_from_0x80",
                                 "%g b 0 1\nwa\xe9lk 0 1\n",
@@ -204,6 +228,282 @@ INSTANTIATE_TEST_SUITE_P(
                                  {2, Severity::Error, "the file ends after 1 animation line;"},
                                  kOneGroup}}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// ---- Groups that lose their slot ---------------------------------------------
+//
+// The position of a group is its slot in the game's table: a header the game
+// does not see moves every group after it one slot up.
+
+const Expected kTwoGroups{0, Severity::Note, "the file has 2 groups, the game has 61"};
+
+INSTANTIATE_TEST_SUITE_P(
+    ShiftedGroups, CheckCases,
+    ::testing::Values(
+        CheckCase{"percent_sign_deleted",
+                  "%a ped 1 2\nw 0 1\nr 1 1\n\nb ped 1 2\nw 0 1\nr 1 1\n\n%c ped 1 1\nx 0 1\n",
+                  1,
+                  {{5, Severity::Error,
+                    "this line lost its group: \"b ped 1 2\" reads like a group header without "
+                    "its \"%\", so the game ignores it and the 2 lines after it, and every later "
+                    "group moves up one slot (the next header is read as group 2)"},
+                   kTwoGroups}},
+        CheckCase{"nul_before_the_percent_sign",
+                  "%a ped 1 1\nw 0 1\n" + std::string(1, '\0') + "%b ped 1 1\nw 0 1\n%c ped 1 0\n",
+                  1,
+                  {{3, Severity::Error,
+                    "this line lost its group: a NUL byte in column 1 hides the group header "
+                    "\"%b ped 1 1\""},
+                   kTwoGroups},
+                  {"NUL byte in column 1; the game ignores"}},
+        CheckCase{"five_typed_for_the_percent_sign",
+                  "%a ped 1 0\n5courier ped 1 1\nw 0 1\n",
+                  1,
+                  {{2, Severity::Error, "did you mean \"%courier ped 1 1\"?"}, kOneGroup}},
+        CheckCase{"animation_lines_before_the_first_header",
+                  "w 0 1\nr 1 1\n%a ped 1 0\n",
+                  1,
+                  {{1, Severity::Error,
+                    "lines 1 to 2 look like animation lines but belong to no group; the game "
+                    "ignores them"},
+                   kOneGroup}},
+        CheckCase{"header_turned_into_a_comment",
+                  "%a b 0 0\n#%b ped 1 2\nw 0 1\nr 1 1\n",
+                  1,
+                  {{3, Severity::Error,
+                    "the group header on line 2 (\"%b ped 1 2\") is a comment, so that group is "
+                    "lost and every later group moves up one slot"},
+                   kOneGroup}},
+        // Words outside every group that are no animation stay a warning.
+        CheckCase{"a_word_outside_every_group",
+                  "hello\n%a b 0 0\n",
+                  0,
+                  {{1, Severity::Warning, "belongs to no group"}, kOneGroup}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// ---- The file's own counts --------------------------------------------------------
+
+INSTANTIATE_TEST_SUITE_P(
+    FilesOwnCounts, CheckCases,
+    ::testing::Values(
+        CheckCase{"negative_count_before_its_lines",
+                  "%g b 0 -1\na 0 1\nb 1 1\n",
+                  1,
+                  {{1, Severity::Error,
+                    "GroupAnimCount -1 of group \"g\" is negative, so the game takes none of the 2 "
+                    "animation lines (lines 2 to 3) after it; set GroupAnimCount to 2?"},
+                   kOneGroup},
+                  {"GroupAnimCount 0", "raise"}},
+        CheckCase{"count_already_right_but_scan_stops_before_it",
+                  "%g b x 2\na 0 1\nb 1 1\n",
+                  1,
+                  {{1, Severity::Error, "InitModelIndex is missing or not a number (\"x\")"},
+                   {1, Severity::Error,
+                    "the game does not read GroupAnimCount of group \"g\" (its scan stops at "
+                    "InitModelIndex), so the game takes none of the 2 animation lines (lines 2 to "
+                    "3) after it; fix InitModelIndex"},
+                   kOneGroup},
+                  {"raise", "write 2"}},
+        CheckCase{"count_out_of_range_before_its_lines",
+                  "%g b 0 99999999999\na 0 1\n",
+                  1,
+                  {{1, Severity::Error, "GroupAnimCount 99999999999 does not fit in 32 bits"},
+                   {1, Severity::Error,
+                    "the game takes none of the 1 animation line (line 2) after it; write 1 for "
+                    "GroupAnimCount?"},
+                   kOneGroup}},
+        // Ids against the count the file gives (4), not the lines it still holds (2).
+        CheckCase{"cut_short_list_with_ids_up_to_its_count",
+                  "%g b 0 4\na 3 1\nb 0 1\n",
+                  1,
+                  {{1, Severity::Error,
+                    "GroupAnimCount 4 of group \"g\", but the file ends after 2 animation lines; "
+                    "the game gets 2: set GroupAnimCount to 2 or add the missing lines"},
+                   kOneGroup},
+                  {"outside the usual range"}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// ---- Encodings, control bytes and line ends -----------------------------------------
+
+// `text` as UTF-16, little-endian with its byte-order mark or big-endian without.
+std::string Utf16(const std::string& text, bool littleEndianWithMark) {
+  std::string bytes = littleEndianWithMark ? "\xFF\xFE" : "";
+  for (char c : text) {
+    bytes += littleEndianWithMark ? std::string(1, c) + '\0' : std::string(1, '\0') + c;
+  }
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, CheckCases,
+    ::testing::Values(
+        CheckCase{"utf16_with_its_mark",
+                  Utf16("# comment\r\n%g b 0 1\r\na 0 1\r\n", true),
+                  1,
+                  {{0, Severity::Error,
+                    "this file is UTF-16 (it starts with the byte-order mark FF FE)"}},
+                  {"fields", "NUL"}},
+        CheckCase{"utf16_without_a_mark",
+                  Utf16("%g b 0 1\r\na 0 1\r\n", false),
+                  1,
+                  {{0, Severity::Error,
+                    "this file is UTF-16 (every other byte is 0): the game reads it byte by byte "
+                    "and sees none of its lines as written (it finds 0 groups in it); save it as "
+                    "plain text"}}},
+        CheckCase{"utf8_byte_order_mark",
+                  "\xEF\xBB\xBF%g b 0 1\na 0 1\n",
+                  0,
+                  {{1, Severity::Note, "UTF-8 byte-order mark (bytes EF BB BF)"}, kOneGroup},
+                  {"splits"}},
+        CheckCase{"utf8_character_in_a_name",
+                  "%g b 0 1\nwa\xC3\xA9lk 0 1\n",
+                  1,
+                  {{2, Severity::Error, "AnimId is missing or not a number (\"lk\")"},
+                   {2, Severity::Warning,
+                    "character \"\xC3\xA9\" (bytes C3 A9) in column 3 is read as 2 blanks, which "
+                    "splits the field it stands in"},
+                   kOneGroup}},
+        CheckCase{"control_byte",
+                  "%g b 0 1\na\x07 0 1\n",
+                  0,
+                  {{2, Severity::Warning, "control byte 0x07 in column 2 is read as a blank"},
+                   kOneGroup}},
+        CheckCase{"cr_only_line_ends",
+                  "%g b 0 2\ra 0 1\rb 1 1\r",
+                  1,
+                  {{1, Severity::Error,
+                    "CR without LF in column 9: many editors start a new line there, but the "
+                    "game does not"},
+                   {1, Severity::Error,
+                    "GroupAnimCount 2 of group \"g\", but the file ends after 0 animation lines"},
+                   kOneGroup}},
+        CheckCase{
+            "cr_between_comments",
+            "# a\r# b\n%g b 0 0\n",
+            0,
+            {{1, Severity::Warning, "CR without LF in column 4 between comments"}, kOneGroup}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// ---- What the C runtime's text mode gives on Windows --------------------------------
+
+// An animation line of exactly `length` characters.
+std::string AnimLineOf(std::size_t length) {
+  std::string line = "a 0 1";
+  line.resize(length, ' ');
+  return line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowsTextMode, CheckCases,
+    ::testing::Values(
+        CheckCase{"ctrl_z_hides_a_group",
+                  "%a b 0 1\nw 0 1\n\x1A\n%b b 0 1\nx 0 1\n",
+                  1,
+                  {{3, Severity::Error,
+                    "Ctrl-Z (byte 0x1A) in column 1: on Windows the game's C runtime ends the "
+                    "file here, so it never reads lines 3 to 5 after it (1 group header among "
+                    "them)"},
+                   kOneGroup}},
+        CheckCase{"ctrl_z_inside_a_list",
+                  "%g b 0 3\na 0 1\n\x1A"
+                  "b 1 1\nc 2 1\n",
+                  1,
+                  {{1, Severity::Error,
+                    "but the file ends after 1 animation line (for the game it ends at the "
+                    "Ctrl-Z on line 3)"},
+                   {3, Severity::Error, "so it never reads lines 3 to 4 after it"},
+                   kOneGroup}},
+        CheckCase{
+            "ctrl_z_at_the_end",
+            "%g b 0 0\n\x1A",
+            0,
+            {{2, Severity::Note, "nothing but blank and comment lines follow it"}, kOneGroup}},
+        // 510 characters and the LF that CR LF becomes fill one piece exactly.
+        CheckCase{"510_characters_and_cr_lf",
+                  "%g b 0 2\r\n" + AnimLineOf(510) + "\r\nb 1 1\r\n",
+                  0,
+                  {kOneGroup}},
+        CheckCase{
+            "511_characters_and_cr_lf",
+            "%g b 0 2\r\n" + AnimLineOf(511) + "\r\nb 1 1\r\n",
+            1,
+            {{1, Severity::Error,
+              "after 1 animation line the list runs on, and line 2 is read as an "
+              "animation too"},
+             {2, Severity::Warning, "line is 511 characters long"},
+             {3, Severity::Error, "line 3 looks like an animation line but belongs to no group"},
+             kOneGroup}},
+        // The rest of a full piece after its NUL is still line 1.
+        CheckCase{"line_numbers_after_a_nul_in_a_full_piece",
+                  std::string("# a\0", 4) + std::string(600, 'x') + "\n%g b 0 2\na 0 1\n",
+                  1,
+                  {{1, Severity::Warning, "belongs to no group"},
+                   {1, Severity::Warning, "line is 604 characters long"},
+                   {1, Severity::Warning, "NUL byte in column 4"},
+                   {2, Severity::Error, "the file ends after 1 animation line"},
+                   kOneGroup}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// ---- Many findings of one kind, and the plug-in's limits ---------------------------
+
+std::string Lines(int count, const std::string& line) {
+  std::string text;
+  for (int index = 0; index < count; ++index) text += line + "\n";
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RepeatedFindings, CheckCases,
+    ::testing::Values(
+        CheckCase{"twenty_stray_words",
+                  Lines(20, "hello") + "%g b 0 0\n",
+                  0,
+                  {{1, Severity::Warning, "belongs to no group"},
+                   {2, Severity::Warning, "belongs to no group"},
+                   {3, Severity::Warning, "belongs to no group"},
+                   {4, Severity::Warning, "belongs to no group"},
+                   {5, Severity::Warning, "belongs to no group"},
+                   {6, Severity::Warning,
+                    "15 more like this on lines 6 to 20 (lines outside every group)"},
+                   kOneGroup}},
+        CheckCase{"more_groups_than_the_plugin_keeps",
+                  Groups(1001),
+                  1,
+                  {{1001, Severity::Error,
+                    "Brenmoth reads at most 1000 groups: it stops at this header, and the game "
+                    "sees nothing of the file from here on"}}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(Check, CountsTheFindingsItSummarises) {
+  ScratchFolder folder;
+  const std::string path = folder.File("Brenmoth.dat");
+  WriteBytes(path, Lines(20, "hello") + "%g b 0 0\n");
+  const CheckReport report = CheckDataFile(path);
+  EXPECT_NE(brenmoth::check::FormatSummary(path, report)
+                .find(": 0 errors, 20 warnings, 1 note (1 group)"),
+            std::string::npos);
+}
+
+TEST(Check, RunningOutOfMemoryEndsTheCheckWithItsReason) {
+  ScratchFolder folder;
+  const std::string path = folder.File("Brenmoth.dat");
+  // Every id of a group is kept until the group ends, to find those used twice.
+  WriteBytes(path, "%g b 0 40000\n" + Anims(40000));
+  const std::size_t before = LiveHeapBytes();
+  FailAllocationBeyond(256 * 1024);
+  const CheckReport report = CheckDataFile(path);
+  LiftHeapLimit();
+  ASSERT_TRUE(HeapLimitReached()) << "the file must need more than the limit";
+  EXPECT_FALSE(report.complete);
+  EXPECT_EQ(ExitCodeOf(report), 2);
+  ASSERT_FALSE(report.findings.empty());
+  const Finding& last = report.findings.back();
+  EXPECT_EQ(last.severity, Severity::Error);
+  EXPECT_GT(last.line, 1u) << "where the check stopped";
+  EXPECT_NE(last.message.find("the file is too large to check fully"), std::string::npos);
+  EXPECT_NE(brenmoth::check::FormatSummary(path, report).find("; the check stopped early"),
+            std::string::npos);
+  EXPECT_LT(LiveHeapBytes() - before, 16u * 1024u) << "the check gives back what it held";
+}
 
 TEST(Check, AMissingFileCannotBeRead) {
   ScratchFolder folder;
@@ -238,13 +538,30 @@ TEST_P(CheckProgram, PrintsTheFindingsAndExitsWithTheirStatus) {
   EXPECT_NE(output.find(path + c.printed), std::string::npos) << output;
 }
 
+// 500,000 lines outside every group: each one a finding, and memory for all
+// of them would not fit into 32 MB.
+TEST(CheckProgram, StreamsAFileInAnAddressSpaceFarSmallerThanItsFindings) {
+  ScratchFolder folder;
+  const std::string path = folder.File("Brenmoth.dat");
+  WriteBytes(path, Lines(500000, "hello"));
+  std::string output;
+  EXPECT_EQ(RunBuiltProgram(BuiltFile("brenmoth-check") + " " + path, output, "-R 32M -s 1M"), 0);
+  EXPECT_NE(output.find(path + ":6: warning: 499995 more like this on lines 6 to 500000"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find(path + ": 0 errors, 500000 warnings, 1 note (0 groups)"), std::string::npos)
+      << output;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, CheckProgram,
     ::testing::Values(ProgramCase{"sound", Groups(61), 0,
                                   ": 0 errors, 0 warnings, 0 notes (61 groups)"},
                       ProgramCase{"faulty", "%g b 0 1\na 0 1\nb 1 1\n", 1,
                                   ":1: error: GroupAnimCount 1 of group \"g\" leaves out"},
-                      ProgramCase{"missing", "", 2, ": cannot be read"}),
+                      ProgramCase{"missing", "", 2,
+                                  ": cannot be read: there is no such file; if the game reads it "
+                                  "from there, it writes its template there on its next start"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

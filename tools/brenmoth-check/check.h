@@ -1,7 +1,8 @@
 // brenmoth-check: what is wrong with an anim-group data file, line by line,
-// as the plug-in's own reader sees it.
+// as the game reads it on Windows with the plug-in's own reader.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,15 +19,23 @@ struct Finding {
 };
 
 struct CheckReport {
-  bool readable = true;
-  uint32_t groups = 0;
-  std::vector<Finding> findings;  // ordered by line, those of the whole file last
+  bool readable = true;    // false: the file cannot be opened or read
+  std::string unreadable;  // why not, when not readable
+  bool complete = true;    // false: the check stopped early (its last finding says why)
+  uint32_t groups = 0;     // the groups the game reads
+  // Ordered by line, those of the whole file last. After a few findings of
+  // one kind, one more stands for the rest of that kind.
+  std::vector<Finding> findings;
+  std::size_t counts[3] = {};  // findings of each severity, the summarised ones included
 };
 
-// Reads the file with the plug-in's reader and lists every problem found.
+// Reads the file as the game does on Windows (the C runtime's text mode, the
+// plug-in's reader) and lists every problem found. Memory stays bounded
+// whatever the file's size; running out of it ends the check early.
 CheckReport CheckDataFile(const std::string& path);
 
-// 0: sound (warnings and notes allowed), 1: errors, 2: the file cannot be read.
+// 0: sound (warnings and notes allowed), 1: errors, 2: the file cannot be
+// read or checked fully.
 int ExitCodeOf(const CheckReport& report);
 
 // "path:line: error: message", as compilers print it.
