@@ -388,7 +388,8 @@ TEST_F(GameFolder, DetailsNameEachAddressFileOffsetAndBytes) {
 
 struct DataFileCase {
   const char* name;
-  const char* where;  // relative to the game folder
+  const char* plugin;  // where Brenmoth.asi lies, relative to the game folder
+  const char* where;   // where Brenmoth.dat lies
   const char* text;
 };
 
@@ -403,6 +404,7 @@ class DataFiles : public GameFolder, public ::testing::WithParamInterface<DataFi
 // loader would have the plug-in write it.
 TEST_P(DataFiles, AreCheckedWithBrenmothCheck) {
   ProgramWith(kTitleV).Write(folder_ / "game.exe");
+  WriteText(GetParam().plugin, "plug-in");
   WriteText(GetParam().where, GetParam().text);
   const std::string path = (folder_ / GetParam().where).string();
   const brenmoth::check::CheckReport own = brenmoth::check::CheckDataFile(path);
@@ -418,11 +420,59 @@ TEST_P(DataFiles, AreCheckedWithBrenmothCheck) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DataFiles,
-    ::testing::Values(
-        DataFileCase{"sound_beside_the_game", "Brenmoth.dat", "%man ped 1 2\nwalk 0 0\nrun 1 0\n"},
-        DataFileCase{"short_group_in_scripts", "scripts/Brenmoth.dat", "%man ped 1 3\nwalk 0 0\n"},
-        DataFileCase{"lower_case_in_plugins", "plugins/brenmoth.dat", "%man ped 1 2\nwalk 0 0\n"}),
+    ::testing::Values(DataFileCase{"sound_beside_the_game", "Brenmoth.asi", "Brenmoth.dat",
+                                   "%man ped 1 2\nwalk 0 0\nrun 1 0\n"},
+                      DataFileCase{"short_group_in_scripts", "scripts/Brenmoth.asi",
+                                   "scripts/Brenmoth.dat", "%man ped 1 3\nwalk 0 0\n"},
+                      DataFileCase{"lower_case_in_plugins", "plugins/brenmoth.asi",
+                                   "plugins/brenmoth.dat", "%man ped 1 2\nwalk 0 0\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The game reads the file beside Brenmoth.asi (its loader makes that the
+// current folder), whatever lies in the game folder.
+TEST_F(GameFolder, ChecksTheDataFileBesideBrenmothAsi) {
+  ProgramWith(kTitleV).Write(folder_ / "game.exe");
+  WriteText("Brenmoth.dat", "%man ped 1 2\nwalk 0 0\nrun 1 0\n");
+  WriteText("scripts/Brenmoth.asi", "plug-in");
+  WriteText("scripts/Brenmoth.dat", "%man ped 1 3\nwalk 0 0\n");
+  std::string out;
+  EXPECT_EQ(Check(out), checkgame::kProblem) << out;
+  const std::string read = (folder_ / "scripts" / "Brenmoth.dat").string();
+  EXPECT_NE(out.find("Brenmoth.dat: " + read + ": 1 error"), std::string::npos) << out;
+  EXPECT_NE(out.find("Brenmoth.dat: " + (folder_ / "Brenmoth.dat").string() +
+                     " is not read by the game: Brenmoth reads Brenmoth.dat from the folder of "
+                     "Brenmoth.asi, " +
+                     (folder_ / "scripts").string()),
+            std::string::npos)
+      << out;
+}
+
+TEST_F(GameFolder, NamesEveryDataFileTheGameDoesNotRead) {
+  ProgramWith(kTitleV).Write(folder_ / "game.exe");
+  WriteText("Brenmoth.asi", "plug-in");
+  WriteText("Brenmoth.dat", "%man ped 1 1\nwalk 0 0\n");
+  WriteText("scripts/brenmoth.dat", "%man ped 1 1\nwalk 0 0\n");
+  WriteText("plugins/Brenmoth.dat", "%man ped 1 1\nwalk 0 0\n");
+  std::string out;
+  EXPECT_EQ(Check(out), checkgame::kReady) << out;
+  for (const char* unread : {"scripts/brenmoth.dat", "plugins/Brenmoth.dat"}) {
+    EXPECT_NE(out.find((folder_ / unread).string() + " is not read by the game"), std::string::npos)
+        << unread << "\n"
+        << out;
+  }
+  EXPECT_EQ(out.find((folder_ / "Brenmoth.dat").string() + " is not read"), std::string::npos);
+}
+
+TEST_F(GameFolder, SaysWhereBrenmothWillWriteItsTemplate) {
+  ProgramWith(kTitleV).Write(folder_ / "game.exe");
+  WriteText("plugins/Brenmoth.asi", "plug-in");
+  std::string out;
+  EXPECT_EQ(Check(out), checkgame::kReady) << out;
+  EXPECT_NE(out.find("Brenmoth.dat: not there yet; Brenmoth writes its template into " +
+                     (folder_ / "plugins" / "Brenmoth.dat").string() + " on its first start"),
+            std::string::npos)
+      << out;
+}
 
 TEST_F(GameFolder, ADataFileWithErrorsFailsTheCheck) {
   ProgramWith(kTitleV).Write(folder_ / "game.exe");

@@ -58,15 +58,16 @@ std::optional<fs::path> EntryNamed(const fs::path& folder, const std::string& na
   return std::nullopt;
 }
 
-// A file by name in the folder, then in each plug-in folder beside it.
-std::optional<fs::path> FindBesideGame(const fs::path& folder, const std::string& name) {
-  if (std::optional<fs::path> here = EntryNamed(folder, name)) return here;
+// Every file of that name in the folder, then in each plug-in folder beside it.
+std::vector<fs::path> FindAllBesideGame(const fs::path& folder, const std::string& name) {
+  std::vector<fs::path> found;
+  if (std::optional<fs::path> here = EntryNamed(folder, name)) found.push_back(*here);
   for (const char* sub : kPluginFolders) {
     if (std::optional<fs::path> subFolder = EntryNamed(folder, sub)) {
-      if (std::optional<fs::path> there = EntryNamed(*subFolder, name)) return there;
+      if (std::optional<fs::path> there = EntryNamed(*subFolder, name)) found.push_back(*there);
     }
   }
-  return std::nullopt;
+  return found;
 }
 
 // check-game.exe or brenmoth-check.exe, in any letter case.
@@ -131,21 +132,48 @@ void AppendPlugins(const BuildReport& report, const fs::path& folder, std::strin
          Presence(folder, "Brenmoth.asi") + "\n";
 }
 
-// The data file's check, as brenmoth-check reports it; false when it has errors.
+// Whether two paths name the same folder.
+bool SameFolder(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  return fs::equivalent(a, b, error);
+}
+
+// The data file's check, as brenmoth-check reports it, and the data files
+// the game does not read; false when the file it reads has errors.
 bool AppendDataFile(const fs::path& folder, bool brenmothInstalls, std::string& out) {
-  const std::optional<fs::path> data = FindDataFile(folder);
+  const fs::path dataFolder = DataFolder(folder);
+  std::optional<fs::path> data;
+  std::vector<fs::path> unread;
+  for (const fs::path& file : FindDataFiles(folder)) {
+    if (SameFolder(file.parent_path(), dataFolder)) {
+      data = file;
+    } else {
+      unread.push_back(file);
+    }
+  }
+  bool sound = true;
   if (!data) {
-    if (brenmothInstalls)
-      out += "Brenmoth.dat: not there yet; Brenmoth writes it on its first start\n";
-    return true;
+    if (brenmothInstalls) {
+      out += "Brenmoth.dat: not there yet; Brenmoth writes its template into " +
+             (dataFolder / "Brenmoth.dat").string() + " on its first start\n";
+    }
+  } else {
+    const std::string path = data->string();
+    const brenmoth::check::CheckReport report = brenmoth::check::CheckDataFile(path);
+    out += "Brenmoth.dat: " + brenmoth::check::FormatSummary(path, report) + "\n";
+    for (const brenmoth::check::Finding& finding : report.findings) {
+      out += "  " + brenmoth::check::FormatFinding(path, finding) + "\n";
+    }
+    sound = brenmoth::check::ExitCodeOf(report) == 0;
   }
-  const std::string path = data->string();
-  const brenmoth::check::CheckReport report = brenmoth::check::CheckDataFile(path);
-  out += "Brenmoth.dat: " + brenmoth::check::FormatSummary(path, report) + "\n";
-  for (const brenmoth::check::Finding& finding : report.findings) {
-    out += "  " + brenmoth::check::FormatFinding(path, finding) + "\n";
+  const std::string where = FindPluginFile(folder, "Brenmoth.asi")
+                                ? "the folder of Brenmoth.asi, " + dataFolder.string()
+                                : "the folder of Brenmoth.asi, which belongs in the game folder";
+  for (const fs::path& file : unread) {
+    out += "Brenmoth.dat: " + file.string() +
+           " is not read by the game: Brenmoth reads Brenmoth.dat from " + where + "\n";
   }
-  return brenmoth::check::ExitCodeOf(report) == 0;
+  return sound;
 }
 
 }  // namespace
@@ -215,12 +243,19 @@ std::optional<fs::path> FindGameExecutable(const fs::path& folder,
                            });
 }
 
-std::optional<fs::path> FindDataFile(const fs::path& folder) {
-  return FindBesideGame(folder, "Brenmoth.dat");
+std::optional<fs::path> FindPluginFile(const fs::path& folder, const std::string& name) {
+  const std::vector<fs::path> found = FindAllBesideGame(folder, name);
+  if (found.empty()) return std::nullopt;
+  return found.front();
 }
 
-std::optional<fs::path> FindPluginFile(const fs::path& folder, const std::string& name) {
-  return FindBesideGame(folder, name);
+std::vector<fs::path> FindDataFiles(const fs::path& folder) {
+  return FindAllBesideGame(folder, "Brenmoth.dat");
+}
+
+fs::path DataFolder(const fs::path& folder) {
+  const std::optional<fs::path> plugin = FindPluginFile(folder, "Brenmoth.asi");
+  return plugin ? plugin->parent_path() : folder;
 }
 
 int CheckGameFolder(const CheckOptions& options, std::string& out) {

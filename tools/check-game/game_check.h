@@ -51,14 +51,21 @@ std::string DescribeBuild(const BuildReport& report);
 std::optional<std::filesystem::path> FindGameExecutable(
     const std::filesystem::path& folder, std::vector<std::filesystem::path>& candidates);
 
-// "Brenmoth.dat" (any letter case) in the folder, else in its "scripts" or
-// "plugins" folder, where ASI loaders also load plug-ins from.
-std::optional<std::filesystem::path> FindDataFile(const std::filesystem::path& folder);
-
 // Whether a file of that name (any letter case) lies in the folder or in its
-// "scripts" or "plugins" folder.
+// "scripts" or "plugins" folder, where ASI loaders also load plug-ins from;
+// the first found, in that order.
 std::optional<std::filesystem::path> FindPluginFile(const std::filesystem::path& folder,
                                                     const std::string& name);
+
+// Every "Brenmoth.dat" (any letter case) in the folder and in its "scripts"
+// and "plugins" folders, in that order.
+std::vector<std::filesystem::path> FindDataFiles(const std::filesystem::path& folder);
+
+// The folder whose "Brenmoth.dat" the game reads: ASI loaders make a
+// plug-in's own folder the current folder while they load it, and Brenmoth
+// opens the file there. The folder of "Brenmoth.asi" when it is there, else
+// the game folder, where the zip puts it.
+std::filesystem::path DataFolder(const std::filesystem::path& folder);
 
 // Exit status of the command.
 enum ExitStatus : int {

@@ -10,8 +10,10 @@ int main(int argc, char** argv) {
   CLI::App app{
       "Checks a game folder for the Orvane and Brenmoth plug-ins: finds the game's program (the "
       ".exe whose code bytes name a known build), says which build it is and which plug-in "
-      "will install, and checks Brenmoth.dat if it is there.\nExit status: 0 ready, 1 nothing "
-      "installs or Brenmoth.dat has errors, 2 no readable game program."};
+      "will install, and checks the Brenmoth.dat the game reads: the one beside "
+      "Brenmoth.asi.\nExit "
+      "status: 0 ready, 1 nothing installs or Brenmoth.dat has errors, 2 no readable game "
+      "program."};
   checkgame::CheckOptions options;
   std::string folder;
   std::string executable;
