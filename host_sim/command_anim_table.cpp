@@ -26,7 +26,8 @@ std::string AbsolutePath(const std::string& path) {
 int RunAnimTable(const std::string& gameDir, const std::string& plugin) {
   const std::string pluginPath = AbsolutePath(plugin);
   HostImage image(HostKind::TitleV);
-  // The plug-in finds its data file in the current folder, as in the game.
+  // The plug-in finds its data file in the current folder, as in the game. A
+  // folder that cannot be entered, missing ones included, ends here with 2.
   if (chdir(gameDir.c_str()) != 0) {
     std::fprintf(stderr, "cannot enter the game folder %s\n", gameDir.c_str());
     return 2;
@@ -58,8 +59,7 @@ void AddAnimTableCommand(CLI::App& app, int& exitCode) {
       ->add_option("--game-dir", gameDir,
                    "The game folder: the current folder while the plug-in loads, where it "
                    "reads (and, when empty or missing, writes) Brenmoth.dat")
-      ->required()
-      ->check(CLI::ExistingDirectory);
+      ->required();
   command->add_option("--plugin", plugin, "The plug-in file to load")->check(CLI::ExistingFile);
   command->callback([&exitCode] { exitCode = RunAnimTable(gameDir, plugin); });
 }

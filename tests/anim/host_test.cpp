@@ -231,6 +231,10 @@ struct FileCase {
   std::vector<std::string> hostGroups;  // the first groups, as DescribeHost writes them
 };
 
+void PrintTo(const FileCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
 class HostReadsTheFile : public BrenmothInHost, public ::testing::WithParamInterface<FileCase> {};
 
 // The file is left as it was, the host gets the file's groups first and its
@@ -457,6 +461,33 @@ TEST(AnimTableCommand, LoadsThePluginInTheGameFolderAndPrintsTheTable) {
   EXPECT_EQ(table[0]["anims"][172]["id"], 172);
   EXPECT_EQ(ReadBytes(folder.File("Brenmoth.dat")), ExpectedTemplate());
 }
+
+struct UnenterableFolder {
+  const char* what;
+  const char* path;  // inside a scratch folder
+  bool makeFile;     // a file stands where the folder should
+};
+
+void PrintTo(const UnenterableFolder& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class AnimTableGameDir : public ::testing::TestWithParam<UnenterableFolder> {};
+
+TEST_P(AnimTableGameDir, ThatCannotBeEnteredEndsWithStatusTwo) {
+  ScratchFolder folder;
+  const std::string path = folder.File(GetParam().path);
+  if (GetParam().makeFile) WriteBytes(path, "not a folder");
+  std::string output;
+  EXPECT_EQ(RunBuiltProgram(BuiltFile("host-sim") + " anim-table --game-dir " + path, output), 2);
+  EXPECT_EQ(output, "") << "no table is printed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, AnimTableGameDir,
+                         ::testing::Values(UnenterableFolder{"missing", "none", false},
+                                           UnenterableFolder{"missing_parent", "none/game", false},
+                                           UnenterableFolder{"a_file", "game", true}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace anim_test
