@@ -169,7 +169,7 @@ void BenchOneFile(const std::string& label, const std::string& path) {
   }
   const auto bytes = static_cast<double>(fs::file_size(path));
   std::printf(
-      "%-26s %6.1f MB, %4u groups kept: check %6.2f  read %8.2f  build %6.2f  total %8.2f ms | "
+      "%-26s %6.1f MB, %4u kept: check %6.2f  read %8.2f  build %6.2f  total %8.2f ms | "
       "lines only %8.2f ms | ratio %4.2f | peak memory %6.1f MB = %4.2f x file\n",
       label.c_str(), bytes / 1e6, last.groups, Median(check), Median(read), Median(build),
       Median(total), Median(baseline), Median(ratio), static_cast<double>(last.peakBytes) / 1e6,
@@ -191,8 +191,8 @@ int main() {
   const fs::path folder = fs::temp_directory_path() / "brenmoth-bench";
   fs::create_directories(folder);
   std::printf(
-      "Brenmoth start-up, median of %d runs (CPU time); ratio = start-up / reading the lines "
-      "alone, same run\n",
+      "Brenmoth start-up, median of %d runs (CPU time); kept = groups in the table; ratio = "
+      "start-up / reading the lines alone, same run\n",
       kRuns);
   BenchTemplateLayout(folder, 61, 500, 13, "61 groups x 500 anims");
   BenchTemplateLayout(folder, 610, 500, 13, "610 groups x 500 anims");
