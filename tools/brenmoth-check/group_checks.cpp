@@ -311,9 +311,11 @@ void FinishGroups(CheckPass& pass, bool endedAtCtrlZ, uint32_t ctrlZLine) {
   const std::string has =
       "the file has " + Counted(count, "group") + ", the game has " + std::to_string(kHostGroups);
   if (count < kHostGroups) {
-    pass.sink.Add(Kind::FewerGroups, 0,
-                  has + "; groups " + std::to_string(count + 1) + " to " +
-                      std::to_string(kHostGroups) + " keep the game's own animations");
+    const std::string kept = count + 1 == kHostGroups
+                                 ? "group " + std::to_string(kHostGroups) + " keeps"
+                                 : "groups " + std::to_string(count + 1) + " to " +
+                                       std::to_string(kHostGroups) + " keep";
+    pass.sink.Add(Kind::FewerGroups, 0, has + "; " + kept + " the game's own animations");
   } else if (count > kHostGroups) {
     pass.sink.Add(Kind::MoreGroups, 0,
                   has + " and reads no more: group " + std::to_string(kHostGroups + 1) + " (" +
