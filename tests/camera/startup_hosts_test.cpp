@@ -1,0 +1,270 @@
+// Start-up of the camera plug-in across every simulated host: the release the probe names, the
+// address table it fills and the verdict of the entry, also on hosts laid out with copy-on-write
+// sections.
+#include <dlfcn.h>
+#include <link.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "tests/camera/host_fixture.h"
+
+namespace camera_test {
+namespace {
+
+constexpr const char* kHostTitleReleaseSymbol = "_ZN6orvane16HostTitleReleaseE";
+constexpr const char* kAddressTableSymbol = "_ZN6orvane16hostAddressTableE";
+constexpr const char* kLcsVariantSymbol = "_ZN6orvane10lcsVariantE";
+
+// Every host address-table entry, by its title-3 and title-V address.
+struct TableRow {
+  const char* entry;
+  uint32_t title3;
+  uint32_t titleV;
+};
+constexpr TableRow kTableRows[] = {
+    {"HostPadButtonQuery1", 0x4932F0, 0x4AAC30},
+    {"HostPadButtonQuery2", 0x493320, 0x4AAC00},
+    {"HostPadButtonQuery3", 0x493290, 0x4AAC90},
+    {"HostPadButtonQuery4", 0x4932C0, 0x4AAC60},
+    {"HostPadOrbitAxisX", 0x4930C0, 0x4AAEB0},
+    {"HostPadOrbitAxisY", 0x493070, 0x4AAF00},
+    {"HostPadSteerAxis", 0x492FF0, 0x4AAF50},
+    {"HostLineOfSight", 0x4AF970, 0x4D92D0},
+    {"HostSphereTest", 0x4B4710, 0x4D3F40},
+    {"HostWaterLevelAt", 0x555440, 0x5C2BE0},
+    {"HostSetCameraNearClip", 0x5A5070, 0x64A860},
+    {"HostNotifyTurretTurn", 0x57C840, 0x5F9DA0},
+    {"HostMatrixAttach", 0x4B8DD0, 0x4DFA40},
+    {"HostMatrixUpdate", 0x4B8EC0, 0x4DF8F0},
+    {"HostPad", 0x6F0360, 0x7DBCB0},
+    {"HostTimeStep", 0x8E2CB4, 0x975424},
+    {"HostMouseState", 0x8809F0, 0x94D788},
+    {"HostMouseActiveFlag", 0x60252C, 0x69C610},
+    {"HostMouseCameraFlag", 0x5F03D8, 0xA10B4C},
+    {"HostRenderCamera", 0x72676C, 0x8100BC},
+    {"HostTurretNotifyTarget", 0x95CDBE, 0xA10B8A},
+    {"HostStampSource", 0x885B48, 0x974B2C},
+    {"HostModelInfoTable", 0x83D408, 0x92D4C8},
+    {"HostLineOfSightIgnore", 0x8F6494, 0x9B6E58},
+    {"HostSphereHitPoint", 0x6E64C0, 0x7D18C0},
+    {"HostBinderCallSite", 0x48BFB0, 0x4A4C02},
+};
+constexpr std::size_t kTableEntries = std::size(kTableRows);
+
+enum class Column { Title3, TitleV, Zero };
+
+// The address-table words the loaded plug-in holds, found by the table's symbol and size.
+std::vector<uint32_t> TableWords(void* module) {
+  const void* table = PluginGlobal<const void>(module, kAddressTableSymbol);
+  Dl_info info{};
+  void* entry = nullptr;
+  if (table == nullptr || dladdr1(table, &info, &entry, RTLD_DL_SYMENT) == 0 || entry == nullptr) {
+    return {};
+  }
+  const auto* symbol = static_cast<const ElfW(Sym)*>(entry);
+  std::vector<uint32_t> words(symbol->st_size / sizeof(uint32_t));
+  std::memcpy(words.data(), table, words.size() * sizeof(uint32_t));
+  return words;
+}
+
+// The words a table of the column holds, in ascending order (the order of entries is the
+// plug-in's own business).
+std::vector<uint32_t> ExpectedWords(Column column) {
+  std::vector<uint32_t> words;
+  for (const TableRow& row : kTableRows) {
+    words.push_back(column == Column::Title3   ? row.title3
+                    : column == Column::TitleV ? row.titleV
+                                               : 0);
+  }
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
+// ---- The release, the table and the verdict on every host -----------------------------------
+
+struct HostCase {
+  const char* name;
+  HostKind kind;
+  int32_t release;
+  Column column;
+  bool loads;
+  int lcsVariant;  // -1: not a title-V host
+};
+
+// Names the case in test listings.
+void PrintTo(const HostCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class StartupOnEveryHost : public HostTest, public ::testing::WithParamInterface<HostCase> {};
+
+TEST_P(StartupOnEveryHost, NamesTheReleaseFillsTheTableAndDecides) {
+  const HostCase& c = GetParam();
+  BuildHost(c.kind);
+  void* module = LoadOrvane();
+  EXPECT_EQ(module != nullptr, c.loads);
+  // A refused load leaves the module pinned, so its globals can still be read.
+  void* loaded = module != nullptr ? module : standin::FindModule("Orvane.asi");
+  ASSERT_NE(loaded, nullptr);
+
+  EXPECT_EQ(*PluginGlobal<int32_t>(loaded, kHostTitleReleaseSymbol), c.release);
+  std::vector<uint32_t> words = TableWords(loaded);
+  ASSERT_EQ(words.size(), kTableEntries) << "one 32-bit word per entry";
+  std::sort(words.begin(), words.end());
+  EXPECT_EQ(words, ExpectedWords(c.column));
+  if (c.lcsVariant >= 0) {
+    EXPECT_EQ(*PluginGlobal<uint8_t>(loaded, kLcsVariantSymbol), c.lcsVariant);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, StartupOnEveryHost,
+    ::testing::Values(
+        HostCase{"title3", HostKind::Title3, 1, Column::Title3, true, -1},
+        HostCase{"titleV", HostKind::TitleV, 4, Column::TitleV, true, 0},
+        HostCase{"titleV_lcs", HostKind::TitleVLcs, 4, Column::TitleV, true, 1},
+        HostCase{"release2", HostKind::Release2, 2, Column::Zero, false, -1},
+        HostCase{"release3", HostKind::Release3, 3, Column::Zero, false, -1},
+        HostCase{"release5", HostKind::Release5, 5, Column::Zero, false, -1},
+        HostCase{"release6", HostKind::Release6, 6, Column::Zero, false, -1},
+        HostCase{"unknown", HostKind::Unknown, 0, Column::Zero, false, -1},
+        HostCase{"title3_protected", HostKind::Title3Protected, 1, Column::Title3, true, -1},
+        HostCase{"titleV_protected", HostKind::TitleVProtected, 4, Column::TitleV, true, 0},
+        HostCase{"titleV_lcs_protected", HostKind::TitleVLcsProtected, 4, Column::TitleV, true, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Copy-on-write hosts: as Windows lays out such a program, and the same writes ------------
+
+struct ProtectedCase {
+  const char* name;
+  HostKind plain;
+  HostKind protectedKind;
+};
+
+// Names the case in test listings.
+void PrintTo(const ProtectedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class CopyOnWriteHost : public HostTest, public ::testing::WithParamInterface<ProtectedCase> {
+ protected:
+  // Every host write of one load: address, bytes before and after.
+  std::vector<std::string> WritesOnLoad(HostKind kind) {
+    BuildHost(kind);
+    EXPECT_NE(LoadOrvane(), nullptr) << hostsim::HostKindName(kind);
+    std::vector<std::string> writes;
+    for (const standin::HostWrite& write : standin::HostWrites()) {
+      std::ostringstream line;
+      line << std::hex << write.address;
+      for (uint8_t byte : write.before) line << ' ' << int(byte);
+      line << " ->";
+      for (uint8_t byte : write.after) line << ' ' << int(byte);
+      writes.push_back(line.str());
+    }
+    TearDown();
+    return writes;
+  }
+};
+
+TEST_P(CopyOnWriteHost, CodeAndDataPagesReadAsCopyOnWriteBeforeTheLoad) {
+  BuildHost(GetParam().protectedKind);
+  const hostsim::TitleTables& title = tables();
+  EXPECT_EQ(standin::ProtectionAt(title.probeAddress), win::kPageExecuteWriteCopy);
+  EXPECT_EQ(standin::ProtectionAt(title.smoothingRoutine), win::kPageExecuteWriteCopy);
+  EXPECT_EQ(standin::ProtectionAt(title.timeStep), win::kPageWriteCopy);
+  EXPECT_EQ(standin::ProtectionAt(title.codeEnd), win::kPageWriteCopy);
+  EXPECT_EQ(standin::ProtectionAt(hostsim::kImageBase), win::kPageReadOnly) << "the headers";
+}
+
+TEST_P(CopyOnWriteHost, HookPagesAreWrittenAndReadAsPrivateAfterTheLoad) {
+  BuildHost(GetParam().protectedKind);
+  ASSERT_NE(LoadOrvane(), nullptr);
+  for (uint32_t site : tables().followCalls) {
+    EXPECT_EQ(standin::ProtectionAt(site + 1), win::kPageExecuteReadWrite) << std::hex << site;
+  }
+  EXPECT_EQ(standin::ProtectionAt(tables().smoothingRoutine), win::kPageExecuteReadWrite);
+  EXPECT_EQ(standin::ProtectionAt(tables().pad), win::kPageWriteCopy)
+      << "a data page nobody wrote stays shared";
+}
+
+TEST_P(CopyOnWriteHost, GetsExactlyThePlainHostsWrites) {
+  const std::vector<std::string> plain = WritesOnLoad(GetParam().plain);
+  const std::vector<std::string> copyOnWrite = WritesOnLoad(GetParam().protectedKind);
+  EXPECT_FALSE(plain.empty());
+  EXPECT_EQ(copyOnWrite, plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, CopyOnWriteHost,
+    ::testing::Values(ProtectedCase{"title3", HostKind::Title3, HostKind::Title3Protected},
+                      ProtectedCase{"titleV", HostKind::TitleV, HostKind::TitleVProtected},
+                      ProtectedCase{"titleV_lcs", HostKind::TitleVLcs,
+                                    HostKind::TitleVLcsProtected}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostTest, TitleVZoomTablePageReadsAsPrivateOnceWritten) {
+  BuildHost(HostKind::TitleVProtected);
+  EXPECT_EQ(standin::ProtectionAt(hostsim::kTitleVZoomTable), win::kPageWriteCopy);
+  ASSERT_NE(LoadOrvane(), nullptr);
+  EXPECT_EQ(standin::ProtectionAt(hostsim::kTitleVZoomTable), win::kPageReadWrite);
+}
+
+// ---- host-sim patches ------------------------------------------------------------------------
+
+// Runs host-sim (an i386 program, like the tests) and returns what it printed.
+std::string RunHostSim(const std::string& arguments) {
+  const std::string command =
+      "qemu-i386 " + (BuildFolder() / "host-sim").string() + " " + arguments + " 2>&1";
+  std::string output;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char chunk[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
+  pclose(pipe);
+  return output;
+}
+
+struct PatchesCase {
+  const char* name;
+  const char* host;
+  const char* plainTwin;  // a host whose output must be the same, or null
+  const char* opening;    // the first lines
+};
+
+// Names the case in test listings.
+void PrintTo(const PatchesCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class PatchesCommand : public ::testing::TestWithParam<PatchesCase> {};
+
+TEST_P(PatchesCommand, OpensWithTheVerdictAndTheVariantFlag) {
+  const std::string output = RunHostSim(std::string("patches --host ") + GetParam().host);
+  EXPECT_EQ(output.substr(0, std::strlen(GetParam().opening)), GetParam().opening) << output;
+  if (GetParam().plainTwin != nullptr) {
+    EXPECT_EQ(output, RunHostSim(std::string("patches --host ") + GetParam().plainTwin));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, PatchesCommand,
+    ::testing::Values(
+        PatchesCase{"title3", "title3", nullptr, "load: ok\n0x00456F40 5 "},
+        PatchesCase{"titleV", "titleV", nullptr, "load: ok\nlcsVariant: 0\n0x004864E3 5 "},
+        PatchesCase{"titleV_lcs", "titleV-lcs", nullptr, "load: ok\nlcsVariant: 1\n0x004864E3 5 "},
+        PatchesCase{"title3_protected", "title3-protected", "title3", "load: ok\n0x00456F40 5 "},
+        PatchesCase{"titleV_protected", "titleV-protected", "titleV", "load: ok\nlcsVariant: 0\n"},
+        PatchesCase{"titleV_lcs_protected", "titleV-lcs-protected", "titleV-lcs",
+                    "load: ok\nlcsVariant: 1\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PatchesCommandRefusal, PrintsNothingAfterAFailedLoad) {
+  EXPECT_EQ(RunHostSim("patches --host release5"), "load: failed\n");
+}
+
+}  // namespace
+}  // namespace camera_test
