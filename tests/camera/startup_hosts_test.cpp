@@ -1,6 +1,7 @@
 // Start-up of the camera plug-in across every simulated host: the release the probe names, the
 // address table it fills and the verdict of the entry, also on hosts laid out with copy-on-write
-// sections.
+// sections; probe locations that both match; a hook page that will not open; and the other
+// notifications before and after attach.
 #include <dlfcn.h>
 #include <link.h>
 
@@ -17,6 +18,7 @@ namespace {
 constexpr const char* kHostTitleReleaseSymbol = "_ZN6orvane16HostTitleReleaseE";
 constexpr const char* kAddressTableSymbol = "_ZN6orvane16hostAddressTableE";
 constexpr const char* kLcsVariantSymbol = "_ZN6orvane10lcsVariantE";
+constexpr uint32_t kProbeBytes = 0xB85548EC;  // EC 48 55 B8
 
 // Every host address-table entry, by its title-3 and title-V address.
 struct TableRow {
@@ -82,6 +84,32 @@ std::vector<uint32_t> ExpectedWords(Column column) {
   std::sort(words.begin(), words.end());
   return words;
 }
+
+// Loads Orvane without the loader's attach notification, so a test can send the notifications
+// itself; the probe and the table are filled by static initialisation all the same.
+class UnattachedPlugin {
+ public:
+  UnattachedPlugin() : handle_(dlopen(ORVANE_PATH, RTLD_NOW | RTLD_LOCAL)) {}
+  ~UnattachedPlugin() {
+    if (handle_ != nullptr) dlclose(handle_);
+  }
+  UnattachedPlugin(const UnattachedPlugin&) = delete;
+  UnattachedPlugin& operator=(const UnattachedPlugin&) = delete;
+
+  win::Bool Notify(win::Dword reason) {
+    using DllMainFn = win::Bool(CC_STDCALL*)(void*, win::Dword, void*);
+    auto dllMain = reinterpret_cast<DllMainFn>(dlsym(handle_, "DllMain"));
+    return dllMain != nullptr ? dllMain(handle_, reason, nullptr) : -1;
+  }
+  template <class T>
+  T Global(const char* symbol) const {
+    return *static_cast<const T*>(dlsym(handle_, symbol));
+  }
+  bool loaded() const { return handle_ != nullptr; }
+
+ private:
+  void* handle_;
+};
 
 // ---- The release, the table and the verdict on every host -----------------------------------
 
@@ -211,6 +239,151 @@ TEST_F(HostTest, TitleVZoomTablePageReadsAsPrivateOnceWritten) {
   ASSERT_NE(LoadOrvane(), nullptr);
   EXPECT_EQ(standin::ProtectionAt(hostsim::kTitleVZoomTable), win::kPageReadWrite);
 }
+
+// ---- Two probe locations that both match --------------------------------------------------------
+
+struct TwoProbesCase {
+  const char* name;
+  HostKind kind;
+  uint32_t extraProbe;  // a second location given the probe bytes
+  int32_t release;
+  bool loads;
+};
+
+// Names the case in test listings.
+void PrintTo(const TwoProbesCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TwoProbesMatch : public HostTest, public ::testing::WithParamInterface<TwoProbesCase> {};
+
+TEST_P(TwoProbesMatch, TheFirstInTableOrderWins) {
+  const TwoProbesCase& c = GetParam();
+  BuildHost(c.kind);
+  HostImage::Poke<uint32_t>(c.extraProbe, kProbeBytes);
+  void* module = LoadOrvane();
+  EXPECT_EQ(module != nullptr, c.loads);
+  void* loaded = module != nullptr ? module : standin::FindModule("Orvane.asi");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(*PluginGlobal<int32_t>(loaded, kHostTitleReleaseSymbol), c.release);
+  if (!c.loads) {
+    EXPECT_TRUE(standin::HostWrites().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, TwoProbesMatch,
+    ::testing::Values(
+        // Release 2's location comes before title V's: the table stays empty and the load fails.
+        TwoProbesCase{"titleV_with_release2_bytes", HostKind::TitleV, 0x5C2135, 2, false},
+        // Title V's own location comes after title 3's: title 3 is named and installs.
+        TwoProbesCase{"title3_with_titleV_bytes", HostKind::Title3, 0x667BF5, 1, true},
+        TwoProbesCase{"release5_with_release6_bytes", HostKind::Release5, 0x666BA5, 5, false},
+        TwoProbesCase{"release6_with_release3_bytes", HostKind::Release6, 0x5C6FD5, 3, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A hook page that refuses the protection change --------------------------------------------
+
+// Every host write of a title's attach, in order: title 3's hooks and binder call; title V's
+// hooks, its 15 zoom floats and binder call.
+std::vector<uint32_t> AttachWrites(HostKind kind) {
+  if (kind == HostKind::Title3) {
+    return {0x456F40, 0x459A55, 0x459B37, 0x52260F, 0x53D629, 0x5225D3, 0x48BFB1};
+  }
+  std::vector<uint32_t> writes = {0x4864E3, 0x483B3C, 0x483B7A, 0x483C3D,
+                                  0x57ABAF, 0x57AB73, 0x5865B9};
+  for (uint32_t i = 0; i < 15; ++i) writes.push_back(0x68AB70 + 4 * i);
+  writes.push_back(0x4A4C03);
+  return writes;
+}
+
+struct RefusingSiteCase {
+  const char* name;
+  HostKind kind;
+  uint32_t field;  // the call-target field whose page refuses (alone on its page)
+  std::size_t orbitXCaller;
+};
+
+// Names the case in test listings.
+void PrintTo(const RefusingSiteCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class RefusingHookPage : public HostTest, public ::testing::WithParamInterface<RefusingSiteCase> {};
+
+TEST_P(RefusingHookPage, SkipsThatSiteAndMakesEveryOtherWrite) {
+  const RefusingSiteCase& c = GetParam();
+  BuildHost(c.kind);
+  const std::vector<uint8_t> before(HostImage::At(c.field), HostImage::At(c.field) + 4);
+  standin::RefuseProtectionChanges(c.field, 4);
+  std::vector<uint32_t> expected = AttachWrites(c.kind);
+  ASSERT_EQ(std::count(expected.begin(), expected.end(), c.field), 1);
+  expected.erase(std::find(expected.begin(), expected.end(), c.field));
+
+  ASSERT_NE(LoadOrvane(), nullptr) << "attach returns TRUE";
+
+  std::vector<uint32_t> written;
+  for (const standin::HostWrite& write : standin::HostWrites()) written.push_back(write.address);
+  EXPECT_EQ(written, expected);
+  EXPECT_EQ(std::vector<uint8_t>(HostImage::At(c.field), HostImage::At(c.field) + 4), before)
+      << "nothing written through the refused page";
+  int attempts = 0;
+  for (const standin::ProtectionChange& change : standin::ProtectionChanges()) {
+    if (change.address != c.field) continue;
+    ++attempts;
+    EXPECT_FALSE(change.succeeded);
+  }
+  EXPECT_EQ(attempts, 1) << "one attempt, and no restore of a change that never happened";
+  // The host's call there still reaches its own axis query, even in the follow mode.
+  hostsim::Host().orbitX = 1234;
+  SetActiveMode(2, 18);
+  EXPECT_EQ(static_cast<int16_t>(
+                Run(image_->orbitXCallers().at(c.orbitXCaller), tables().pad, {}).result & 0xFFFF),
+            1234);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sites, RefusingHookPage,
+                         ::testing::Values(RefusingSiteCase{"title3_first_orbit_x_call",
+                                                            HostKind::Title3, 0x53D629, 0},
+                                           RefusingSiteCase{"titleV_second_orbit_x_call",
+                                                            HostKind::TitleV, 0x5865B9, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The other notifications, before and after attach ----------------------------------------
+
+class OtherNotifications : public HostTest, public ::testing::WithParamInterface<HostKind> {};
+
+TEST_P(OtherNotifications, ReturnTrueAndChangeNothingBeforeAndAfterAttach) {
+  BuildHost(GetParam());
+  const std::vector<uint8_t> image(HostImage::At(hostsim::kImageBase),
+                                   HostImage::At(hostsim::kImageEnd));
+  UnattachedPlugin plugin;
+  ASSERT_TRUE(plugin.loaded()) << dlerror();
+  const win::Dword others[] = {win::kDllThreadAttach, win::kDllThreadDetach,
+                               win::kDllProcessDetach};
+
+  for (win::Dword reason : others) EXPECT_EQ(plugin.Notify(reason), win::kTrue) << reason;
+  EXPECT_TRUE(standin::ProtectionChanges().empty()) << "before attach";
+  EXPECT_EQ(std::memcmp(image.data(), HostImage::At(hostsim::kImageBase), image.size()), 0);
+  EXPECT_EQ(plugin.Global<uint8_t>(kLcsVariantSymbol), 0);
+
+  ASSERT_EQ(plugin.Notify(win::kDllProcessAttach), win::kTrue);
+  const std::size_t changesAtAttach = standin::ProtectionChanges().size();
+  const std::vector<uint8_t> attached(HostImage::At(hostsim::kImageBase),
+                                      HostImage::At(hostsim::kImageEnd));
+  EXPECT_GT(changesAtAttach, 0u);
+  EXPECT_NE(attached, image);
+
+  for (win::Dword reason : others) EXPECT_EQ(plugin.Notify(reason), win::kTrue) << reason;
+  EXPECT_EQ(standin::ProtectionChanges().size(), changesAtAttach) << "after attach";
+  EXPECT_EQ(std::memcmp(attached.data(), HostImage::At(hostsim::kImageBase), attached.size()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, OtherNotifications,
+                         ::testing::Values(HostKind::Title3, HostKind::TitleVLcs),
+                         [](const auto& info) {
+                           return info.param == HostKind::Title3 ? "title3" : "titleV_lcs";
+                         });
 
 // ---- host-sim patches ------------------------------------------------------------------------
 
