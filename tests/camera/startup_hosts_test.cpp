@@ -351,10 +351,20 @@ INSTANTIATE_TEST_SUITE_P(Sites, RefusingHookPage,
 
 // ---- The other notifications, before and after attach ----------------------------------------
 
-class OtherNotifications : public HostTest, public ::testing::WithParamInterface<HostKind> {};
+struct NotifiedHost {
+  const char* name;
+  HostKind kind;
+};
+
+// Names the case in test listings.
+void PrintTo(const NotifiedHost& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class OtherNotifications : public HostTest, public ::testing::WithParamInterface<NotifiedHost> {};
 
 TEST_P(OtherNotifications, ReturnTrueAndChangeNothingBeforeAndAfterAttach) {
-  BuildHost(GetParam());
+  BuildHost(GetParam().kind);
   const std::vector<uint8_t> image(HostImage::At(hostsim::kImageBase),
                                    HostImage::At(hostsim::kImageEnd));
   UnattachedPlugin plugin;
@@ -380,10 +390,9 @@ TEST_P(OtherNotifications, ReturnTrueAndChangeNothingBeforeAndAfterAttach) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, OtherNotifications,
-                         ::testing::Values(HostKind::Title3, HostKind::TitleVLcs),
-                         [](const auto& info) {
-                           return info.param == HostKind::Title3 ? "title3" : "titleV_lcs";
-                         });
+                         ::testing::Values(NotifiedHost{"title3", HostKind::Title3},
+                                           NotifiedHost{"titleV_lcs", HostKind::TitleVLcs}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- host-sim patches ------------------------------------------------------------------------
 
