@@ -15,11 +15,15 @@ function outcode(camera, x, y, z) {
   return code;
 }
 
-// Scene points in camera space with their outcodes.
-function transformPoints(camera, points) {
+// Scene points in camera space with their outcodes, written into `into`
+// (grown when too small) to spare the garbage collector a frame's worth.
+function transformPoints(camera, points, into) {
   const count = points.length / 3;
-  const out = new Float64Array(points.length);
-  const codes = new Uint8Array(count);
+  if (!into || into.codes.length < count) {
+    into = { at: new Float64Array(points.length), codes: new Uint8Array(count) };
+  }
+  const out = into.at;
+  const codes = into.codes;
   const [ex, ey, ez] = camera.eye;
   const [rx, ry, rz] = camera.right;
   const [ux, uy, uz] = camera.up;
@@ -36,7 +40,7 @@ function transformPoints(camera, points) {
     out[k + 2] = z;
     codes[i] = outcode(camera, x, y, z);
   }
-  return { at: out, codes };
+  return into;
 }
 
 class CameraView {
@@ -67,11 +71,16 @@ class CameraView {
     const camera = cameraAt(this.drive, frame);
     const picture = this.picture;
     picture.clear(this.backgroundRows(camera));
-    const world = transformPoints(camera, this.world.points);
+    const world = (this.worldPoints = transformPoints(camera, this.world.points, this.worldPoints));
     const vehicleScene = buildVehicleScene(this.drive, frame);
     const vehicle = transformPoints(camera, vehicleScene.points);
-    for (const face of this.world.faces) this.fillFace(camera, face, world);
-    for (const face of vehicleScene.faces) this.fillFace(camera, face, vehicle);
+    // Nearest first: a pixel already covered by something nearer costs
+    // only its depth test.
+    const faces = [];
+    this.gatherFaces(this.world.faces, world, faces);
+    this.gatherFaces(vehicleScene.faces, vehicle, faces);
+    faces.sort((a, b) => a.nearest - b.nearest);
+    for (const { face, points } of faces) this.fillFace(camera, face, points);
     picture.present();
     const paths = {};
     for (const style of Object.keys(kLineStyles)) paths[style] = [new Path2D(), new Path2D(), new Path2D()];
@@ -99,17 +108,28 @@ class CameraView {
     return rows;
   }
 
-  // Fills one face: left out when wholly outside the view, cut by the near
-  // plane when it reaches closer, then filled with its depth.
+  // Adds the faces not wholly outside the view to `into`, each with the
+  // depth of its nearest corner.
+  gatherFaces(faces, points, into) {
+    const codes = points.codes;
+    const at = points.at;
+    for (const face of faces) {
+      let all = 31;
+      let nearest = Infinity;
+      for (const i of face.corners) {
+        all &= codes[i];
+        if (at[3 * i + 2] < nearest) nearest = at[3 * i + 2];
+      }
+      if (!all) into.push({ face, points, nearest });
+    }
+  }
+
+  // Fills one face: cut by the near plane when it reaches closer, then
+  // filled with its depth.
   fillFace(camera, face, points) {
     const corners = face.corners;
-    let all = 31;
     let any = 0;
-    for (const i of corners) {
-      all &= points.codes[i];
-      any |= points.codes[i];
-    }
-    if (all) return;
+    for (const i of corners) any |= points.codes[i];
     const at = points.at;
     let polygon = corners.map((i) => [at[3 * i], at[3 * i + 1], at[3 * i + 2]]);
     // The plane of the face in camera space: n·p = d. From in front of it

@@ -51,16 +51,28 @@ function main() {
     player.show(frame);
   });
 
+  // How long the last frame's parts took to draw (ms), for the benchmark.
+  const parts = { camera: 0, top: 0, plots: 0, numbers: 0 };
   const render = (frame) => {
+    let time = performance.now();
+    const lap = (part) => {
+      const now = performance.now();
+      parts[part] = now - time;
+      time = now;
+    };
     const camera = cameraView.draw(frame);
+    lap('camera');
     topView.draw(frame, camera);
+    lap('top');
     for (const plot of plots) plot.draw(frame);
+    lap('plots');
     numbers.show(frame, camera);
     timeline.value = String(frame);
     byId('frame-number').textContent = String(frame);
     byId('camera-label').textContent =
       `fov ${formatShort(camera.fieldOfView, 2)}° vertical, ` +
       `${formatShort(horizontalFieldOfView(camera), 2)}° across · near ${formatShort(camera.near, 3)}`;
+    lap('numbers');
     document.body.dataset.shownFrame = String(frame);
   };
   const playButton = byId('play');
@@ -104,13 +116,14 @@ function main() {
   player.frame = frameInFragment(location.hash, drive.count) ?? 0;
   resize();
 
-  // For the benchmark: draws a frame at once and says how long it took (ms).
+  // For the benchmark: draws a frame at once and says how long it and its
+  // parts took (ms).
   window.replayPage = {
     frames: drive.count,
     drawFrame(frame) {
       const start = performance.now();
       player.show(frame);
-      return performance.now() - start;
+      return Object.assign({ total: performance.now() - start }, parts);
     },
   };
 }

@@ -3,8 +3,8 @@
 // address's fragment (`#frame=N`), read when the page opens or the fragment
 // changes, and written whenever the frame changes.
 
-// While playing, the fragment is written at most this often (ms): browsers
-// limit how often a page may rewrite its address.
+// The fragment is rewritten at most this often (ms): browsers limit how
+// often a page may rewrite its address.
 const kFragmentInterval = 250;
 
 // The frame a fragment names, or null.
@@ -22,7 +22,8 @@ class Player {
     this.frame = 0;
     this.playing = false;
     this.framesPerSecond = 60;
-    this.lastFragmentWrite = 0;
+    this.lastFragmentWrite = -Infinity;
+    this.fragmentTimer = 0;
     this.tick = this.tick.bind(this);
   }
 
@@ -78,12 +79,19 @@ class Player {
     requestAnimationFrame(this.tick);
   }
 
+  // Points the fragment at the shown frame: at once when it was last
+  // written a while ago (or `now`), else a little later, so that playing or
+  // dragging the timeline stays within what browsers allow.
   writeFragment(now) {
+    clearTimeout(this.fragmentTimer);
     const wanted = `#frame=${this.frame}`;
     if (location.hash === wanted) return;
-    const time = performance.now();
-    if (this.playing && !now && time - this.lastFragmentWrite < kFragmentInterval) return;
-    this.lastFragmentWrite = time;
+    const wait = this.lastFragmentWrite + kFragmentInterval - performance.now();
+    if (!now && wait > 0) {
+      this.fragmentTimer = setTimeout(() => this.writeFragment(true), wait);
+      return;
+    }
+    this.lastFragmentWrite = performance.now();
     history.replaceState(null, '', wanted);
   }
 

@@ -11,9 +11,9 @@ function cameraDistance(c, i) {
 
 const kSeries = [
   { name: 'field of view', unit: 'degrees', colour: '#7b3fa0', value: (c, i) => c.fieldOfView[i] },
-  { name: 'alpha', unit: 'elevation, radians', colour: '#2a7f62', value: (c, i) => c.alpha[i] },
-  { name: 'beta', unit: 'azimuth, radians', colour: '#c06014', value: (c, i) => c.beta[i] },
-  { name: 'camera distance', unit: 'to the point followed', colour: '#1f4e99', value: cameraDistance },
+  { name: 'alpha', unit: 'elevation', colour: '#2a7f62', value: (c, i) => c.alpha[i] },
+  { name: 'beta', unit: 'azimuth', colour: '#c06014', value: (c, i) => c.beta[i] },
+  { name: 'camera distance', unit: 'to target', colour: '#1f4e99', value: cameraDistance },
   { name: 'near clip', unit: 'render camera', colour: '#b0302a', value: (c, i) => c.nearClip[i] },
 ];
 

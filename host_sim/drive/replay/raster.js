@@ -13,6 +13,7 @@ function fogAmount(z) {
 // Depth buckets of the fogged colour tables: kFogBucket units each.
 const kFogBucket = 3;
 const kFogBuckets = 256;
+const kPerBucket = 1 / kFogBucket;
 
 // A pixel of the canvas's RGBA bytes as one little-endian word.
 function pixelWord(r, g, b) {
@@ -105,7 +106,7 @@ class DepthPicture {
       for (let x = firstColumn; x <= lastColumn; x++, index++, inverse += a) {
         if (inverse > depth[index]) {
           depth[index] = inverse;
-          let bucket = (1 / (inverse * kFogBucket)) | 0;
+          let bucket = (kPerBucket / inverse) | 0;
           if (bucket >= kFogBuckets) bucket = kFogBuckets - 1;
           pixels[index] = table[bucket];
         }
@@ -151,27 +152,27 @@ function lineBucket(inverse) {
 }
 
 // Adds the visible stretches of the screen segment (x0, y0)-(x1, y1), with
-// inverse depths i0 and i1 at its ends, to paths[bucket], sampled every
-// pixel and a half.
+// inverse depths i0 and i1 at its ends, to paths[bucket]: sampled every
+// pixel and a half, each stretch one straight stroke from its first to its
+// last visible sample.
 function traceLine(picture, paths, x0, y0, i0, x1, y1, i1) {
   const steps = Math.max(1, Math.ceil(Math.hypot(x1 - x0, y1 - y0) / 1.5));
-  let drawingIn = -1;
+  let bucketOpen = -1;
+  let lastX = 0;
+  let lastY = 0;
   for (let k = 0; k <= steps; k++) {
     const t = k / steps;
     const x = x0 + (x1 - x0) * t;
     const y = y0 + (y1 - y0) * t;
     const inverse = i0 + (i1 - i0) * t;
-    if (!picture.shows(x, y, inverse)) {
-      drawingIn = -1;
-      continue;
+    const bucket = picture.shows(x, y, inverse) ? lineBucket(inverse) : -1;
+    if (bucket !== bucketOpen) {
+      if (bucketOpen >= 0) paths[bucketOpen].lineTo(bucket >= 0 ? x : lastX, bucket >= 0 ? y : lastY);
+      if (bucket >= 0) paths[bucket].moveTo(x, y);
+      bucketOpen = bucket;
     }
-    const bucket = lineBucket(inverse);
-    if (drawingIn === bucket) {
-      paths[bucket].lineTo(x, y);
-    } else {
-      if (drawingIn >= 0) paths[drawingIn].lineTo(x, y);
-      paths[bucket].moveTo(x, y);
-      drawingIn = bucket;
-    }
+    lastX = x;
+    lastY = y;
   }
+  if (bucketOpen >= 0) paths[bucketOpen].lineTo(lastX, lastY);
 }

@@ -30,8 +30,11 @@ const kFill = normalised([-0.7, 0.2, 0.3]);
 
 // The colour of a surface facing along `normal`; seen from behind (from
 // inside a box the near plane has cut open) it is dark.
+// The light comes in 64 steps, so that a turning vehicle reuses a few
+// colour tables instead of making new ones every frame.
 function litColour(base, normal) {
-  const light = 0.55 + 0.4 * Math.max(0, dot(normal, kLight)) + 0.2 * Math.max(0, dot(normal, kFill));
+  const exact = 0.55 + 0.4 * Math.max(0, dot(normal, kLight)) + 0.2 * Math.max(0, dot(normal, kFill));
+  const light = Math.round(exact * 64) / 64;
   return [base[0] * light, base[1] * light, base[2] * light];
 }
 function insideColour(base) {

@@ -77,6 +77,7 @@ class TopView {
     this.scale = window.devicePixelRatio || 1;
     this.canvas.width = Math.max(2, Math.round(box.width * this.scale));
     this.canvas.height = Math.max(2, Math.round(box.height * this.scale));
+    this.layer = null;
   }
 
   // The plan range to show for a frame.
@@ -96,13 +97,35 @@ class TopView {
     const s = Math.min(w / (range.maxX - range.minX), h / (range.maxY - range.minY));
     const cx = (range.minX + range.maxX) / 2;
     const cy = (range.minY + range.maxY) / 2;
-    // World units to pixels, +y up.
-    const toScreen = () => g.setTransform(s, 0, 0, -s, w / 2 - cx * s, h / 2 + cy * s);
     const px = this.scale / s;  // one CSS pixel in world units
+    // The whole drive's world and ways stay put: drawn once per size.
+    if (this.close) {
+      this.drawGround(g, range, s, cx, cy, px);
+    } else {
+      if (!this.layer || this.layer.width !== w || this.layer.height !== h) {
+        this.layer = document.createElement('canvas');
+        this.layer.width = w;
+        this.layer.height = h;
+        this.drawGround(this.layer.getContext('2d'), range, s, cx, cy, px);
+      }
+      g.setTransform(1, 0, 0, 1, 0, 0);
+      g.drawImage(this.layer, 0, 0);
+    }
+    // World units to pixels, +y up.
+    g.setTransform(s, 0, 0, -s, w / 2 - cx * s, h / 2 + cy * s);
+    this.drawCamera(g, frame, camera, px);
+    this.drawVehicle(g, frame, px);
+    g.setTransform(1, 0, 0, 1, 0, 0);
+  }
+
+  // The ground plan, the world on it and the vehicle's and camera's ways.
+  drawGround(g, range, s, cx, cy, px) {
+    const w = g.canvas.width;
+    const h = g.canvas.height;
     g.setTransform(1, 0, 0, 1, 0, 0);
     g.fillStyle = kTopColours.ground;
     g.fillRect(0, 0, w, h);
-    toScreen();
+    g.setTransform(s, 0, 0, -s, w / 2 - cx * s, h / 2 + cy * s);
     this.drawGrid(g, range, px);
     this.drawWorld(g, px);
     g.lineJoin = 'round';
@@ -112,8 +135,6 @@ class TopView {
     g.lineWidth = 2 * px;
     g.strokeStyle = kTopColours.path;
     g.stroke(this.path);
-    this.drawCamera(g, frame, camera, px);
-    this.drawVehicle(g, frame, px);
     g.setTransform(1, 0, 0, 1, 0, 0);
     this.drawScaleBar(g, s, h);
   }
@@ -194,19 +215,17 @@ class TopView {
     g.strokeStyle = kTopColours.coneEdge;
     g.stroke();
     if (flat > 1e-6) {
-      const nearAhead = camera.near * flat;
-      const nearSide = camera.near * camera.tanX;
+      // The near plane: `near` ahead along the view, as wide as the view there.
+      const side = camera.near * camera.tanX;
       const [rx, ry] = camera.right;
       const mx = ex + camera.front[0] * camera.near;
       const my = ey + camera.front[1] * camera.near;
-      if (nearAhead > 0) {
-        g.beginPath();
-        g.moveTo(mx - rx * nearSide, my - ry * nearSide);
-        g.lineTo(mx + rx * nearSide, my + ry * nearSide);
-        g.lineWidth = 2 * px;
-        g.strokeStyle = kTopColours.camera;
-        g.stroke();
-      }
+      g.beginPath();
+      g.moveTo(mx - rx * side, my - ry * side);
+      g.lineTo(mx + rx * side, my + ry * side);
+      g.lineWidth = 2 * px;
+      g.strokeStyle = kTopColours.camera;
+      g.stroke();
     }
     g.beginPath();
     g.moveTo(ex, ey);
