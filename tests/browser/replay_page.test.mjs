@@ -59,7 +59,12 @@ async function openAt(name, frame) {
 }
 
 async function shown(page, frame) {
-  await page.waitForFunction((f) => document.body.dataset.shownFrame === String(f), frame);
+  await page
+    .waitForFunction((f) => document.body.dataset.shownFrame === String(f), frame, { timeout: 10000 })
+    .catch(async () => {
+      const showing = await page.evaluate(() => document.body.dataset.shownFrame);
+      assert.fail(`the page shows frame ${showing}, not frame ${frame}`);
+    });
 }
 
 // Waits until the address's fragment links to the frame (the page may
