@@ -4,12 +4,12 @@
 // how long it takes to open, how long one frame takes to draw, and how the
 // page keeps up when it plays at 60 frames per second. Figures, not a test.
 //   node bench/replay_page_bench.mjs [build/linux-i386/bin/host-sim]
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import {execFileSync} from 'node:child_process';
+import {mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
 
-import { pageAddress, startChromium } from '../tests/browser/chromium.mjs';
+import {pageAddress, startChromium} from '../tests/browser/chromium.mjs';
 
 const hostSim = process.argv[2] ?? 'build/linux-i386/bin/host-sim';
 const folder = mkdtempSync(join(tmpdir(), 'replay-bench-'));
@@ -20,16 +20,17 @@ function writePage(name, scenarioText) {
   writeFileSync(scenario, scenarioText);
   const page = join(folder, `${name}.html`);
   const trace = join(folder, `${name}.csv`);
-  execFileSync('qemu-i386', [hostSim, 'drive', '--scenario', scenario, '--html', page, '--trace', trace],
-               { stdio: ['ignore', 'ignore', 'inherit'] });
-  return { page, trace };
+  execFileSync(
+      'qemu-i386', [hostSim, 'drive', '--scenario', scenario, '--html', page, '--trace', trace],
+      {stdio: ['ignore', 'ignore', 'inherit']});
+  return {page, trace};
 }
 
 function statistics(values) {
   const sorted = [...values].sort((a, b) => a - b);
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
   const mean = values.reduce((a, b) => a + b, 0) / values.length;
-  return { mean, median: at(0.5), p95: at(0.95), max: sorted[sorted.length - 1] };
+  return {mean, median: at(0.5), p95: at(0.95), max: sorted[sorted.length - 1]};
 }
 
 const ms = (v) => `${v.toFixed(2)} ms`;
@@ -44,21 +45,26 @@ async function measure(browser, name, files, everyNth) {
   const frames = await tab.evaluate(() => window.replayPage.frames);
   // Every (nth) frame drawn once: the camera's view, the top view, the
   // plots and the numbers, as a step or a click draws them.
-  const draws = await tab.evaluate(({ frames, everyNth }) => {
+  const draws = await tab.evaluate(({frames, everyNth}) => {
     const times = [];
     for (let i = 0; i < frames; i += everyNth) times.push(window.replayPage.drawFrame(i));
     return times;
-  }, { frames, everyNth });
+  }, {frames, everyNth});
   const draw = statistics(draws.map((d) => d.total));
   const part = (name) => statistics(draws.map((d) => d[name])).mean;
   console.log(`${name}: ${frames} frames`);
-  console.log(`  page ${size(statSync(files.page).size)}; trace CSV ${size(statSync(files.trace).size)}`);
+  console.log(
+      `  page ${size(statSync(files.page).size)}; trace CSV ${size(statSync(files.trace).size)}`);
   console.log(`  open to first picture: ${ms(openMs)}`);
-  console.log(`  one frame drawn (${draws.length} frames): mean ${ms(draw.mean)}, median ${ms(draw.median)}, ` +
-              `95th percentile ${ms(draw.p95)}, slowest ${ms(draw.max)}; ` +
-              `${(1000 / draw.mean).toFixed(0)} frames per second at the mean`);
-  console.log(`  of which, at the mean: camera's view ${ms(part('camera'))}, top view ${ms(part('top'))}, ` +
-              `plots ${ms(part('plots'))}, numbers ${ms(part('numbers'))}`);
+  console.log(
+      `  one frame drawn (${draws.length} frames): mean ${ms(draw.mean)}, median ${
+          ms(draw.median)}, ` +
+      `95th percentile ${ms(draw.p95)}, slowest ${ms(draw.max)}; ` +
+      `${(1000 / draw.mean).toFixed(0)} frames per second at the mean`);
+  console.log(
+      `  of which, at the mean: camera's view ${ms(part('camera'))}, top view ${
+          ms(part('top'))}, ` +
+      `plots ${ms(part('plots'))}, numbers ${ms(part('numbers'))}`);
   return tab;
 }
 
@@ -74,8 +80,10 @@ async function playback(tab, seconds) {
     await new Promise((done) => {
       const look = (now) => {
         seen.push([now, Number(document.body.dataset.shownFrame)]);
-        if (now - start < seconds * 1000) requestAnimationFrame(look);
-        else done();
+        if (now - start < seconds * 1000)
+          requestAnimationFrame(look);
+        else
+          done();
       };
       requestAnimationFrame(look);
     });
@@ -85,11 +93,14 @@ async function playback(tab, seconds) {
   const elapsed = (result[result.length - 1][0] - result[0][0]) / 1000;
   const advanced = result[result.length - 1][1] - result[0][1];
   let skips = 0;
-  for (let i = 1; i < result.length; i++) if (result[i][1] - result[i - 1][1] > 1) skips++;
+  for (let i = 1; i < result.length; i++)
+    if (result[i][1] - result[i - 1][1] > 1) skips++;
   const shown = new Set(result.map(([, frame]) => frame)).size;
-  console.log(`  playing at 60 frames/s for ${elapsed.toFixed(2)} s: ${result.length} browser animation frames, ` +
-              `${advanced} drive frames advanced (${(advanced / elapsed).toFixed(1)} per second), ` +
-              `${shown} shown, ${skips} animation frames skipped a drive frame`);
+  console.log(
+      `  playing at 60 frames/s for ${elapsed.toFixed(2)} s: ${
+          result.length} browser animation frames, ` +
+      `${advanced} drive frames advanced (${(advanced / elapsed).toFixed(1)} per second), ` +
+      `${shown} shown, ${skips} animation frames skipped a drive frame`);
 }
 
 const showcase = readFileSync('scenarios/city-block.scn', 'utf8');
@@ -104,5 +115,5 @@ try {
   await playback(longTab, 3);
 } finally {
   await browser.close();
-  rmSync(folder, { recursive: true, force: true });
+  rmSync(folder, {recursive: true, force: true});
 }

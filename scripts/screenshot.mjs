@@ -2,7 +2,7 @@
 // file at a frame, in headless Chromium, saved as PNG.
 //   node scripts/screenshot.mjs PAGE.html FRAME OUT.png [--close]
 // --close shows the top view round the vehicle instead of the whole drive.
-import { startChromium, pageAddress } from '../tests/browser/chromium.mjs';
+import {pageAddress, startChromium} from '../tests/browser/chromium.mjs';
 
 const [page, frame, out, option] = process.argv.slice(2);
 if (!page || !frame || !out) {
@@ -17,7 +17,7 @@ try {
   await tab.goto(pageAddress(page, `#frame=${frame}`));
   await tab.waitForFunction((f) => document.body.dataset.shownFrame === f, frame);
   if (option === '--close') await tab.locator('#top-zoom').click();
-  await tab.screenshot({ path: out });
+  await tab.screenshot({path: out});
   if (errors.length) throw new Error(`the page reported: ${errors.join('; ')}`);
   console.log(`screenshot: ${out}`);
 } finally {

@@ -1,11 +1,11 @@
 // Debian's Chromium, started headless through playwright-core: the one way
 // the browser tests, the replay benchmark and the screenshot script open a
 // page. Playwright never downloads a browser of its own here.
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
+import {execFileSync} from 'node:child_process';
+import {mkdtempSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {pathToFileURL} from 'node:url';
 
 let playwright;
 try {
@@ -18,7 +18,7 @@ try {
 function chromiumPath() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
   try {
-    return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+    return execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
   } catch {
     throw new Error('chromium is not installed: run scripts/setup.sh');
   }
@@ -43,19 +43,17 @@ export async function startChromium() {
     executablePath: chromiumPath(),
     headless: true,
     args: kFlags,
-    viewport: { width: 1400, height: 900 },
+    viewport: {width: 1400, height: 900},
     deviceScaleFactor: 1,
   });
   return {
     context,
     async close() {
       await context.close();
-      rmSync(profile, { recursive: true, force: true });
+      rmSync(profile, {recursive: true, force: true});
     },
   };
 }
 
 // The file:// address of a page on disk, with an optional fragment.
-export function pageAddress(file, fragment = '') {
-  return pathToFileURL(file).href + fragment;
-}
+export function pageAddress(file, fragment = '') { return pathToFileURL(file).href + fragment; }

@@ -32,7 +32,7 @@ export function cameraOfRow(values, aspect) {
 }
 
 // The six faces of a box { min, max }, each four corners round.
-export function boxFaces({ min, max }) {
+export function boxFaces({min, max}) {
   const corner = (i, j, k) => [[min, max][i][0], [min, max][j][1], [min, max][k][2]];
   return [
     [corner(0, 0, 0), corner(1, 0, 0), corner(1, 0, 1), corner(0, 0, 1)],
@@ -71,15 +71,16 @@ export function faceInPicture(camera, corners, width, height, farthest) {
   polygon = cut(polygon, (q) => q[2] - camera.near);
   if (farthest !== undefined) polygon = cut(polygon, (q) => farthest - q[2]);
   if (polygon.length < 3) return [];
-  return polygon.map(([x, y, z]) => [
-    (0.5 + x / (2 * z * camera.halfWidth)) * width,
-    (0.5 - y / (2 * z * camera.halfHeight)) * height,
+  return polygon.map(
+      ([x, y, z]) =>
+          [(0.5 + x / (2 * z * camera.halfWidth)) * width,
+           (0.5 - y / (2 * z * camera.halfHeight)) * height,
   ]);
 }
 
 // A mask of width × height pixels (1: covered).
 export function emptyMask(width, height) {
-  return { width, height, bits: new Uint8Array(width * height) };
+  return {width, height, bits: new Uint8Array(width * height)};
 }
 
 // Marks the pixels whose centres lie inside a convex polygon of pixel points.
@@ -120,7 +121,7 @@ export function boxesMask(camera, boxes, width, height, farthest) {
 
 // The mask grown (`grow` true) or shrunk by `radius` pixels in every direction.
 export function widened(mask, radius, grow) {
-  const { width, height } = mask;
+  const {width, height} = mask;
   const pass = (source, dx, dy) => {
     const out = new Uint8Array(width * height);
     for (let y = 0; y < height; y++) {
@@ -138,5 +139,5 @@ export function widened(mask, radius, grow) {
     }
     return out;
   };
-  return { width, height, bits: pass(pass(mask.bits, 1, 0), 0, 1) };
+  return {width, height, bits: pass(pass(mask.bits, 1, 0), 0, 1)};
 }

@@ -1,6 +1,6 @@
 // Reads the PNG files Chromium writes (8-bit RGB or RGBA, not interlaced)
 // into RGBA pixels, so that the tests look at what the browser showed.
-import { inflateSync } from 'node:zlib';
+import {inflateSync} from 'node:zlib';
 
 function paeth(a, b, c) {
   const p = a + b - c;
@@ -29,7 +29,8 @@ export function decodePng(buffer) {
       height = body.readUInt32BE(4);
       const [depth, colour, , , interlace] = body.subarray(8, 13);
       if (depth !== 8 || interlace !== 0 || (colour !== 2 && colour !== 6)) {
-        throw new Error(`unexpected PNG kind: depth ${depth}, colour ${colour}, interlace ${interlace}`);
+        throw new Error(
+            `unexpected PNG kind: depth ${depth}, colour ${colour}, interlace ${interlace}`);
       }
       channels = colour === 6 ? 4 : 3;
     } else if (type === 'IDAT') {
@@ -59,5 +60,5 @@ export function decodePng(buffer) {
     for (let k = 0; k < 3; k++) rgba[4 * i + k] = rows[i * channels + k];
     rgba[4 * i + 3] = channels === 4 ? rows[i * channels + 3] : 255;
   }
-  return { width, height, rgba };
+  return {width, height, rgba};
 }

@@ -7,15 +7,13 @@
 // NAME.csv for the bundled scenarios city-block, hill and water;
 // SCENARIOS the folder of the scenario files.
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import {join} from 'node:path';
+import {after, before, describe, test} from 'node:test';
 
-import { pageAddress, startChromium } from './chromium.mjs';
-import { readScenario, readTrace } from './drive_files.mjs';
-import {
-  boxesMask, boxFaces, cameraOfRow, faceInPicture, paintPolygon, widened,
-} from './expected_view.mjs';
-import { decodePng } from './png.mjs';
+import {pageAddress, startChromium} from './chromium.mjs';
+import {readScenario, readTrace} from './drive_files.mjs';
+import {boxesMask, boxFaces, cameraOfRow, faceInPicture, paintPolygon, widened,} from './expected_view.mjs';
+import {decodePng} from './png.mjs';
 
 const pages = process.env.REPLAY_PAGES;
 const scenarios = process.env.SCENARIOS;
@@ -60,17 +58,18 @@ async function openAt(name, frame) {
 
 async function shown(page, frame) {
   await page
-    .waitForFunction((f) => document.body.dataset.shownFrame === String(f), frame, { timeout: 10000 })
-    .catch(async () => {
-      const showing = await page.evaluate(() => document.body.dataset.shownFrame);
-      assert.fail(`the page shows frame ${showing}, not frame ${frame}`);
-    });
+      .waitForFunction(
+          (f) => document.body.dataset.shownFrame === String(f), frame, {timeout: 10000})
+      .catch(async () => {
+        const showing = await page.evaluate(() => document.body.dataset.shownFrame);
+        assert.fail(`the page shows frame ${showing}, not frame ${frame}`);
+      });
 }
 
 // Waits until the address's fragment links to the frame (the page may
 // rewrite it a moment later when frames change quickly).
 async function linked(page, frame) {
-  await page.waitForFunction((f) => location.hash === `#frame=${f}`, frame, { timeout: 2000 });
+  await page.waitForFunction((f) => location.hash === `#frame=${f}`, frame, {timeout: 2000});
 }
 
 // The camera's view as the screenshot shows it.
@@ -94,7 +93,7 @@ function shareWith(picture, wanted, colour) {
     const y = Math.floor(i / picture.width);
     if (colour(...pixel(picture, x, y))) matching++;
   }
-  return { count, share: count ? matching / count : NaN };
+  return {count, share: count ? matching / count : NaN};
 }
 
 // Checks a frame of the city block: where the boxes must be seen, the
@@ -104,9 +103,10 @@ async function checkWallsAt(page, frame) {
   const scenario = readScenario(join(scenarios, 'city-block.scn'));
   const row = readTrace(join(pages, 'city-block.csv')).rows[frame].values;
   const picture = await cameraPicture(page);
-  const { width, height } = picture;
-  assert.ok(Math.abs(width / height - scenario.aspect) < 0.01,
-            `the view is ${width} × ${height}, not of the screen's aspect ${scenario.aspect}`);
+  const {width, height} = picture;
+  assert.ok(
+      Math.abs(width / height - scenario.aspect) < 0.01,
+      `the view is ${width} × ${height}, not of the screen's aspect ${scenario.aspect}`);
   const camera = cameraOfRow(row, scenario.aspect);
   const anyWall = boxesMask(camera, scenario.boxes, width, height);
   const nearWall = boxesMask(camera, scenario.boxes, width, height, kNearWall);
@@ -114,7 +114,7 @@ async function checkWallsAt(page, frame) {
   // a generous box round its centre, whatever its exact shape and heading.
   const inFront = boxesMask(camera, scenario.objects, width, height);
   const [vx, vy, vz] = [row.vehicleX, row.vehicleY, row.vehicleZ];
-  for (const face of boxFaces({ min: [vx - 3, vy - 3, vz - 1.2], max: [vx + 3, vy + 3, vz + 2] })) {
+  for (const face of boxFaces({min: [vx - 3, vy - 3, vz - 1.2], max: [vx + 3, vy + 3, vz + 2]})) {
     paintPolygon(inFront, faceInPicture(camera, face, width, height));
   }
   const hidden = widened(inFront, kMargin, true).bits;
@@ -125,12 +125,18 @@ async function checkWallsAt(page, frame) {
 
   const onWall = shareWith(picture, mustBeWall, isWallColour);
   const offWall = shareWith(picture, cannotBeWall, isWallColour);
-  assert.ok(onWall.count > 0.05 * width * height, `frame ${frame}: too little wall in view to judge`);
-  assert.ok(offWall.count > 0.05 * width * height, `frame ${frame}: too little else in view to judge`);
-  assert.ok(onWall.share > 0.98,
-            `frame ${frame}: only ${(100 * onWall.share).toFixed(1)} % of where the walls must be is wall-coloured`);
-  assert.ok(offWall.share < 0.01,
-            `frame ${frame}: ${(100 * offWall.share).toFixed(1)} % of where no wall can be is wall-coloured`);
+  assert.ok(
+      onWall.count > 0.05 * width * height, `frame ${frame}: too little wall in view to judge`);
+  assert.ok(
+      offWall.count > 0.05 * width * height, `frame ${frame}: too little else in view to judge`);
+  assert.ok(
+      onWall.share > 0.98,
+      `frame ${frame}: only ${
+          (100 * onWall.share).toFixed(1)} % of where the walls must be is wall-coloured`);
+  assert.ok(
+      offWall.share < 0.01,
+      `frame ${frame}: ${
+          (100 * offWall.share).toFixed(1)} % of where no wall can be is wall-coloured`);
 
   // Each half: the share of wall the projection gives against the picture's,
   // over the pixels neither hidden nor hazy with distance.
@@ -148,12 +154,14 @@ async function checkWallsAt(page, frame) {
         seen += isWallColour(...pixel(picture, x, y)) ? 1 : 0;
       }
     }
-    halves[half] = { expected: expected / judged, seen: seen / judged };
-    assert.ok(Math.abs(halves[half].expected - halves[half].seen) < 0.03,
-              `frame ${frame}, ${half} half: the walls should cover ${(100 * expected / judged).toFixed(1)} %, ` +
-              `the picture shows ${(100 * seen / judged).toFixed(1)} %`);
+    halves[half] = {expected: expected / judged, seen: seen / judged};
+    assert.ok(
+        Math.abs(halves[half].expected - halves[half].seen) < 0.03,
+        `frame ${frame}, ${half} half: the walls should cover ${
+            (100 * expected / judged).toFixed(1)} %, ` +
+            `the picture shows ${(100 * seen / judged).toFixed(1)} %`);
   }
-  return { picture, halves };
+  return {picture, halves};
 }
 
 before(async () => {
@@ -185,41 +193,49 @@ describe('the replay page of the city-block drive in Chromium', () => {
   };
   let pictureBeside;
 
-  test('beside the wall, the view shows the wall where the camera numbers put it, on the left', async () => {
-    const row = trace().rows[besideTheWall].values;
-    assert.ok(Math.abs(row.vehicleX - -1) < 1 && row.vehicleY < 18, 'the car is beside the west block');
-    const page = await openAt('city-block', besideTheWall);
-    const { picture, halves } = await checkWallsAt(page, besideTheWall);
-    assert.ok(halves.left.seen > halves.right.seen + 0.1,
-              `the near wall is on the car's left: ${JSON.stringify(halves)}`);
-    pictureBeside = picture;
-    await page.close();
-  });
+  test(
+      'beside the wall, the view shows the wall where the camera numbers put it, on the left',
+      async () => {
+        const row = trace().rows[besideTheWall].values;
+        assert.ok(
+            Math.abs(row.vehicleX - -1) < 1 && row.vehicleY < 18,
+            'the car is beside the west block');
+        const page = await openAt('city-block', besideTheWall);
+        const {picture, halves} = await checkWallsAt(page, besideTheWall);
+        assert.ok(
+            halves.left.seen > halves.right.seen + 0.1,
+            `the near wall is on the car's left: ${JSON.stringify(halves)}`);
+        pictureBeside = picture;
+        await page.close();
+      });
 
-  test('at the corner, with the near clip pulled in, the walls are where the camera numbers put them', async () => {
-    const frame = closestToAWall();
-    const row = trace().rows[frame].values;
-    assert.ok(row.wallClearance < 0.5 && row.nearClip < 0.5, 'the camera is close to a wall');
-    const page = await openAt('city-block', frame);
-    const { picture } = await checkWallsAt(page, frame);
-    let differing = 0;
-    for (let i = 0; i < picture.rgba.length; i += 4) {
-      const d = Math.abs(picture.rgba[i] - pictureBeside.rgba[i]) +
-                Math.abs(picture.rgba[i + 1] - pictureBeside.rgba[i + 1]) +
-                Math.abs(picture.rgba[i + 2] - pictureBeside.rgba[i + 2]);
-      if (d > 30) differing++;
-    }
-    assert.ok(differing > 0.2 * (picture.rgba.length / 4),
-              `another frame, another picture: only ${differing} pixels differ`);
-    await page.close();
-  });
+  test(
+      'at the corner, with the near clip pulled in, the walls are where the camera numbers put them',
+      async () => {
+        const frame = closestToAWall();
+        const row = trace().rows[frame].values;
+        assert.ok(row.wallClearance < 0.5 && row.nearClip < 0.5, 'the camera is close to a wall');
+        const page = await openAt('city-block', frame);
+        const {picture} = await checkWallsAt(page, frame);
+        let differing = 0;
+        for (let i = 0; i < picture.rgba.length; i += 4) {
+          const d = Math.abs(picture.rgba[i] - pictureBeside.rgba[i]) +
+              Math.abs(picture.rgba[i + 1] - pictureBeside.rgba[i + 1]) +
+              Math.abs(picture.rgba[i + 2] - pictureBeside.rgba[i + 2]);
+          if (d > 30) differing++;
+        }
+        assert.ok(
+            differing > 0.2 * (picture.rgba.length / 4),
+            `another frame, another picture: only ${differing} pixels differ`);
+        await page.close();
+      });
 
   test('a link to a frame opens the page at that frame, with that frame\'s trace row', async () => {
     const frame = 133;
     const page = await openAt('city-block', frame);
     assert.equal(await page.locator('#frame-number').textContent(), String(frame));
     assert.equal(await page.locator('#timeline').inputValue(), String(frame));
-    const { columns, rows } = trace();
+    const {columns, rows} = trace();
     for (const column of columns) {
       const cell = page.locator(`#numbers td[data-column="${column}"]`);
       assert.equal(await cell.textContent(), rows[frame].cells[column], `the ${column} cell`);
@@ -252,7 +268,9 @@ describe('the replay page of the city-block drive in Chromium', () => {
     await expectFrame(0, 'the Home key');
     await page.locator('#timeline').fill('321');
     await expectFrame(321, 'the timeline');
-    await page.evaluate(() => { location.hash = '#frame=17'; });
+    await page.evaluate(() => {
+      location.hash = '#frame=17';
+    });
     await expectFrame(17, 'a fragment typed into the address');
     await page.close();
   });
@@ -265,10 +283,11 @@ describe('the replay page of the city-block drive in Chromium', () => {
       const box = await plot.boundingBox();
       for (const share of [0.25, 0.8]) {
         const x = box.width * share;
-        await plot.click({ position: { x, y: box.height / 2 } });
+        await plot.click({position: {x, y: box.height / 2}});
         const frame = Math.round((x / box.width) * last);
         await shown(page, frame);
-        await linked(page, frame).catch(() => assert.fail(`${series} at ${share}: the link does not follow`));
+        await linked(page, frame)
+            .catch(() => assert.fail(`${series} at ${share}: the link does not follow`));
       }
     }
     await page.close();
@@ -292,7 +311,9 @@ describe('the replay pages of the hill and water drives in Chromium', () => {
     const page = await openAt('hill', 150);
     const picture = await cameraPicture(page);
     const ground = shareWith(picture, lowerHalf(picture), isGroundColour);
-    assert.ok(ground.share > 0.5, `only ${(100 * ground.share).toFixed(1)} % of the lower half is ground`);
+    assert.ok(
+        ground.share > 0.5,
+        `only ${(100 * ground.share).toFixed(1)} % of the lower half is ground`);
     await page.close();
   });
 
@@ -300,16 +321,17 @@ describe('the replay pages of the hill and water drives in Chromium', () => {
     const page = await openAt('water', 100);
     const picture = await cameraPicture(page);
     const water = shareWith(picture, lowerHalf(picture), isWaterColour);
-    assert.ok(water.share > 0.2, `only ${(100 * water.share).toFixed(1)} % of the lower half is water`);
+    assert.ok(
+        water.share > 0.2, `only ${(100 * water.share).toFixed(1)} % of the lower half is water`);
     await page.close();
   });
-
 });
 
 describe('every page opened', () => {
   test('logged no script error and asked for nothing but its own file', () => {
     assert.deepEqual(problems, []);
-    const elsewhere = requests.filter((url) => !url.startsWith('file://') && !url.startsWith('data:'));
+    const elsewhere =
+        requests.filter((url) => !url.startsWith('file://') && !url.startsWith('data:'));
     assert.deepEqual(elsewhere, []);
   });
 });

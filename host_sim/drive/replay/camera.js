@@ -8,17 +8,13 @@
 // 2 × atan(aspect × tan(fov / 2)). World z points up; the screen's right is
 // front × up, as the camera's basis is built.
 
-function dot(a, b) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
+function dot(a, b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 function cross(a, b) {
   return [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
 }
 
-function subtract(a, b) {
-  return [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
-}
+function subtract(a, b) { return [a[0] - b[0], a[1] - b[1], a[2] - b[2]]; }
 
 // The vector scaled to unit length, or `fallback` when it has none.
 function normalised(v, fallback) {
@@ -49,9 +45,7 @@ function cameraAt(drive, frame) {
 }
 
 // The horizontal field of view in degrees.
-function horizontalFieldOfView(camera) {
-  return (2 * Math.atan(camera.tanX) * 180) / Math.PI;
-}
+function horizontalFieldOfView(camera) { return (2 * Math.atan(camera.tanX) * 180) / Math.PI; }
 
 // A world point in the camera's frame: x right, y up, z along the view.
 function toCamera(camera, point) {
@@ -98,8 +92,10 @@ function clipSegmentToView(camera, a, b, margin) {
     const fa = kx * a[0] + ky * a[1] + kz * a[2] + w;
     const fb = kx * b[0] + ky * b[1] + kz * b[2] + w;
     if (fa < 0 && fb < 0) return null;
-    if (fa < 0) t0 = Math.max(t0, fa / (fa - fb));
-    else if (fb < 0) t1 = Math.min(t1, fa / (fa - fb));
+    if (fa < 0)
+      t0 = Math.max(t0, fa / (fa - fb));
+    else if (fb < 0)
+      t1 = Math.min(t1, fa / (fa - fb));
     if (t0 >= t1) return null;
   }
   return [t0, t1];

@@ -20,7 +20,7 @@ function outcode(camera, x, y, z) {
 function transformPoints(camera, points, into) {
   const count = points.length / 3;
   if (!into || into.codes.length < count) {
-    into = { at: new Float64Array(points.length), codes: new Uint8Array(count) };
+    into = {at: new Float64Array(points.length), codes: new Uint8Array(count)};
   }
   const out = into.at;
   const codes = into.codes;
@@ -80,10 +80,11 @@ class CameraView {
     this.gatherFaces(this.world.faces, world, faces);
     this.gatherFaces(vehicleScene.faces, vehicle, faces);
     faces.sort((a, b) => a.nearest - b.nearest);
-    for (const { face, points } of faces) this.fillFace(camera, face, points);
+    for (const {face, points} of faces) this.fillFace(camera, face, points);
     picture.present();
     const paths = {};
-    for (const style of Object.keys(kLineStyles)) paths[style] = [new Path2D(), new Path2D(), new Path2D()];
+    for (const style of Object.keys(kLineStyles))
+      paths[style] = [new Path2D(), new Path2D(), new Path2D()];
     for (const line of this.world.lines) this.traceSceneLine(camera, line, world, paths);
     for (const line of vehicleScene.lines) this.traceSceneLine(camera, line, vehicle, paths);
     this.strokeLines(paths);
@@ -100,9 +101,8 @@ class CameraView {
       const b = (1 - (2 * (y + 0.5)) / h) * camera.tanY;
       const d = [0, 1, 2].map((k) => camera.front[k] + camera.up[k] * b);
       const rise = d[2] / Math.hypot(d[0], d[1], d[2]);
-      const c = rise >= 0
-        ? mixColour(kColours.horizon, kColours.zenith, Math.min(1, rise * 1.8))
-        : mixColour(kColours.horizon, farGround, Math.min(1, -rise * 6));
+      const c = rise >= 0 ? mixColour(kColours.horizon, kColours.zenith, Math.min(1, rise * 1.8)) :
+                            mixColour(kColours.horizon, farGround, Math.min(1, -rise * 6));
       rows[y] = pixelWord(c[0], c[1], c[2]);
     }
     return rows;
@@ -120,7 +120,7 @@ class CameraView {
         all &= codes[i];
         if (at[3 * i + 2] < nearest) nearest = at[3 * i + 2];
       }
-      if (!all) into.push({ face, points, nearest });
+      if (!all) into.push({face, points, nearest});
     }
   }
 
@@ -154,8 +154,8 @@ class CameraView {
     const a = (2 * normal[0] * camera.tanX) / (w * d);
     const b = (-2 * normal[1] * camera.tanY) / (h * d);
     const c = (-normal[0] * camera.tanX + normal[1] * camera.tanY + normal[2]) / d;
-    this.picture.fillPolygon(this.xs, this.ys, polygon.length, a, b, c,
-                             d < 0 ? face.outside : face.inside);
+    this.picture.fillPolygon(
+        this.xs, this.ys, polygon.length, a, b, c, d < 0 ? face.outside : face.inside);
   }
 
   traceSceneLine(camera, line, points, paths) {
@@ -165,7 +165,8 @@ class CameraView {
     const b = [at[3 * line.b], at[3 * line.b + 1], at[3 * line.b + 2]];
     const span = clipSegmentToView(camera, a, b, 0.02);
     if (!span) return;
-    const along = (t) => [a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t];
+    const along =
+        (t) => [a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t];
     const w = this.picture.width;
     const h = this.picture.height;
     const [x0, y0, i0] = project(camera, along(span[0]), w, h);

@@ -23,7 +23,7 @@ function loadDrive() {
   data.columns.forEach((name, i) => {
     columns[name] = values.subarray(i * count, (i + 1) * count);
   });
-  const ground = Object.assign({}, data.ground, { heights: unpackFloats(data.ground.heights) });
+  const ground = Object.assign({}, data.ground, {heights: unpackFloats(data.ground.heights)});
   return {
     title: data.title,
     host: data.host,

@@ -31,6 +31,4 @@ function formatCell(column, value) {
 }
 
 // A short reading for labels: `digits` after the point.
-function formatShort(value, digits) {
-  return Number.isFinite(value) ? value.toFixed(digits) : '–';
-}
+function formatShort(value, digits) { return Number.isFinite(value) ? value.toFixed(digits) : '–'; }

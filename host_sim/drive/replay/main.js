@@ -1,8 +1,6 @@
 // The page: the drive's data, the views, the controls and the keys.
 
-function byId(id) {
-  return document.getElementById(id);
-}
+function byId(id) { return document.getElementById(id); }
 
 // The keys: arrows step (with Shift, ten frames), Home and End, Space plays
 // or pauses. Inputs keep their own keys.
@@ -14,15 +12,24 @@ function handleKeys(player) {
     const isButton = target.tagName === 'BUTTON';
     const by = event.shiftKey ? 10 : 1;
     switch (event.key) {
-      case 'ArrowRight': player.step(by); break;
-      case 'ArrowLeft': player.step(-by); break;
-      case 'Home': player.step(-player.count); break;
-      case 'End': player.step(player.count); break;
+      case 'ArrowRight':
+        player.step(by);
+        break;
+      case 'ArrowLeft':
+        player.step(-by);
+        break;
+      case 'Home':
+        player.step(-player.count);
+        break;
+      case 'End':
+        player.step(player.count);
+        break;
       case ' ':
         if (isButton) return;  // the button's own click
         player.toggle();
         break;
-      default: return;
+      default:
+        return;
     }
     event.preventDefault();
   });
@@ -33,8 +40,8 @@ function main() {
   const cameraCanvas = byId('camera-view');
   cameraCanvas.style.aspectRatio = String(drive.aspect);
   byId('summary').textContent =
-    `${drive.count} frames · screen aspect ${formatShort(drive.aspect, 3)} · ` +
-    'field of view taken as the vertical angle';
+      `${drive.count} frames · screen aspect ${formatShort(drive.aspect, 3)} · ` +
+      'field of view taken as the vertical angle';
   byId('frame-count').textContent = String(Math.max(0, drive.count - 1));
   if (drive.count === 0) {
     byId('frame-label').textContent = 'the drive has no frames';
@@ -52,7 +59,7 @@ function main() {
   });
 
   // How long the last frame's parts took to draw (ms), for the benchmark.
-  const parts = { camera: 0, top: 0, plots: 0, numbers: 0 };
+  const parts = {camera: 0, top: 0, plots: 0, numbers: 0};
   const render = (frame) => {
     let time = performance.now();
     const lap = (part) => {
@@ -69,15 +76,16 @@ function main() {
     numbers.show(frame, camera);
     timeline.value = String(frame);
     byId('frame-number').textContent = String(frame);
-    byId('camera-label').textContent =
-      `fov ${formatShort(camera.fieldOfView, 2)}° vertical, ` +
-      `${formatShort(horizontalFieldOfView(camera), 2)}° across · near ${formatShort(camera.near, 3)}`;
+    byId('camera-label').textContent = `fov ${formatShort(camera.fieldOfView, 2)}° vertical, ` +
+        `${formatShort(horizontalFieldOfView(camera), 2)}° across · near ${
+                                           formatShort(camera.near, 3)}`;
     lap('numbers');
     document.body.dataset.shownFrame = String(frame);
   };
   const playButton = byId('play');
   player = new Player(drive.count, render, (playing) => {
-    playButton.querySelector('path').setAttribute('d', playing ? 'M3 2h4v12H3zM9 2h4v12H9z' : 'M4 2v12l10-6z');
+    playButton.querySelector('path').setAttribute(
+        'd', playing ? 'M3 2h4v12H3zM9 2h4v12H9z' : 'M4 2v12l10-6z');
     playButton.setAttribute('aria-label', playing ? 'Pause' : 'Play');
   });
 
@@ -123,7 +131,7 @@ function main() {
     drawFrame(frame) {
       const start = performance.now();
       player.show(frame);
-      return Object.assign({ total: performance.now() - start }, parts);
+      return Object.assign({total: performance.now() - start}, parts);
     },
   };
 }

@@ -3,11 +3,11 @@
 
 // The trace's columns in groups, each under a heading.
 const kNumberGroups = [
-  { heading: 'frame and time step', first: 'frame' },
-  { heading: 'vehicle', first: 'vehicleX' },
-  { heading: 'camera', first: 'sourceX' },
-  { heading: 'camera mode', first: 'fieldOfView' },
-  { heading: 'host', first: 'nearClip' },
+  {heading: 'frame and time step', first: 'frame'},
+  {heading: 'vehicle', first: 'vehicleX'},
+  {heading: 'camera', first: 'sourceX'},
+  {heading: 'camera mode', first: 'fieldOfView'},
+  {heading: 'host', first: 'nearClip'},
 ];
 
 class NumbersTable {
@@ -36,7 +36,7 @@ class NumbersTable {
       const td = tr.insertCell();
       if (span) td.colSpan = span;
       td.dataset.column = column;
-      this.cells.push({ td, column });
+      this.cells.push({td, column});
     };
     for (let k = 0; k < names.length; k++) {
       const name = names[k];
@@ -60,12 +60,14 @@ class NumbersTable {
     derived.firstChild.colSpan = 4;
     this.distance = row('camera distance', 'from the camera to the point it follows').insertCell();
     this.distance.colSpan = 3;
-    this.horizontal = row('horizontal field of view', 'degrees, from the vertical one and the aspect').insertCell();
+    this.horizontal =
+        row('horizontal field of view', 'degrees, from the vertical one and the aspect')
+            .insertCell();
     this.horizontal.colSpan = 3;
   }
 
   show(frame, camera) {
-    for (const { td, column } of this.cells) {
+    for (const {td, column} of this.cells) {
       td.textContent = formatCell(column, this.drive.columns[column][frame]);
     }
     this.distance.textContent = formatShort(cameraDistance(this.drive.columns, frame), 4);

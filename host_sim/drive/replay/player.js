@@ -57,8 +57,10 @@ class Player {
   }
 
   toggle() {
-    if (this.playing) this.pause();
-    else this.play();
+    if (this.playing)
+      this.pause();
+    else
+      this.play();
   }
 
   // One animation frame while playing: moves on by as many frames as the

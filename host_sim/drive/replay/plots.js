@@ -5,16 +5,17 @@
 // its right edge.
 
 function cameraDistance(c, i) {
-  return Math.hypot(c.sourceX[i] - c.targetPositionX[i], c.sourceY[i] - c.targetPositionY[i],
-                    c.sourceZ[i] - c.targetPositionZ[i]);
+  return Math.hypot(
+      c.sourceX[i] - c.targetPositionX[i], c.sourceY[i] - c.targetPositionY[i],
+      c.sourceZ[i] - c.targetPositionZ[i]);
 }
 
 const kSeries = [
-  { name: 'field of view', unit: 'degrees', colour: '#7b3fa0', value: (c, i) => c.fieldOfView[i] },
-  { name: 'alpha', unit: 'elevation', colour: '#2a7f62', value: (c, i) => c.alpha[i] },
-  { name: 'beta', unit: 'azimuth', colour: '#c06014', value: (c, i) => c.beta[i] },
-  { name: 'camera distance', unit: 'to target', colour: '#1f4e99', value: cameraDistance },
-  { name: 'near clip', unit: 'render camera', colour: '#b0302a', value: (c, i) => c.nearClip[i] },
+  {name: 'field of view', unit: 'degrees', colour: '#7b3fa0', value: (c, i) => c.fieldOfView[i]},
+  {name: 'alpha', unit: 'elevation', colour: '#2a7f62', value: (c, i) => c.alpha[i]},
+  {name: 'beta', unit: 'azimuth', colour: '#c06014', value: (c, i) => c.beta[i]},
+  {name: 'camera distance', unit: 'to target', colour: '#1f4e99', value: cameraDistance},
+  {name: 'near clip', unit: 'render camera', colour: '#b0302a', value: (c, i) => c.nearClip[i]},
 ];
 
 class Plot {
@@ -29,7 +30,8 @@ class Plot {
     this.reading = document.createElement('output');
     heading.appendChild(this.reading);
     this.canvas = document.createElement('canvas');
-    this.canvas.setAttribute('aria-label', `${series.name} over the frames; click to go to a frame`);
+    this.canvas.setAttribute(
+        'aria-label', `${series.name} over the frames; click to go to a frame`);
     box.append(heading, this.canvas);
     container.appendChild(box);
     this.context = this.canvas.getContext('2d');
@@ -45,7 +47,10 @@ class Plot {
       }
     }
     // A series that varies only by rounding is drawn flat, mid-height.
-    if (!(low <= high)) { low = 0; high = 1; }
+    if (!(low <= high)) {
+      low = 0;
+      high = 1;
+    }
     const flat = high - low <= 1e-5 * Math.max(1, Math.abs(low), Math.abs(high));
     this.low = flat ? low - 0.5 : low;
     this.high = flat ? low + 0.5 : high;

@@ -6,9 +6,7 @@
 
 // Distance fog: how much of the horizon's colour a surface at distance z
 // takes on; far ground fades into the sky as in the game.
-function fogAmount(z) {
-  return 1 - Math.exp(-Math.pow(z / 230, 1.6));
-}
+function fogAmount(z) { return 1 - Math.exp(-Math.pow(z / 230, 1.6)); }
 
 // Depth buckets of the fogged colour tables: kFogBucket units each.
 const kFogBucket = 3;
@@ -115,9 +113,7 @@ class DepthPicture {
   }
 
   // Puts the filled picture on the canvas.
-  present() {
-    this.context.putImageData(this.image, 0, 0);
-  }
+  present() { this.context.putImageData(this.image, 0, 0); }
 
   // Whether a point at (x, y) with inverse depth `inverse` is as near as the
   // farthest surface of the four pixels round it: a line on a surface shows,
@@ -147,9 +143,7 @@ class DepthPicture {
 const kLineNear = 1 / 40;
 const kLineMiddle = 1 / 120;
 
-function lineBucket(inverse) {
-  return inverse > kLineNear ? 0 : inverse > kLineMiddle ? 1 : 2;
-}
+function lineBucket(inverse) { return inverse > kLineNear ? 0 : inverse > kLineMiddle ? 1 : 2; }
 
 // Adds the visible stretches of the screen segment (x0, y0)-(x1, y1), with
 // inverse depths i0 and i1 at its ends, to paths[bucket]: sampled every
@@ -167,7 +161,8 @@ function traceLine(picture, paths, x0, y0, i0, x1, y1, i1) {
     const inverse = i0 + (i1 - i0) * t;
     const bucket = picture.shows(x, y, inverse) ? lineBucket(inverse) : -1;
     if (bucket !== bucketOpen) {
-      if (bucketOpen >= 0) paths[bucketOpen].lineTo(bucket >= 0 ? x : lastX, bucket >= 0 ? y : lastY);
+      if (bucketOpen >= 0)
+        paths[bucketOpen].lineTo(bucket >= 0 ? x : lastX, bucket >= 0 ? y : lastY);
       if (bucket >= 0) paths[bucket].moveTo(x, y);
       bucketOpen = bucket;
     }

@@ -42,11 +42,13 @@ class TopView {
   // Everything the drive shows: boxes, objects, the vehicle's and the
   // camera's ways, with a margin.
   wholeDriveRange() {
-    const r = { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };
+    const r = {minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity};
     const add = (x, y) => {
       if (!Number.isFinite(x) || !Number.isFinite(y)) return;
-      r.minX = Math.min(r.minX, x); r.maxX = Math.max(r.maxX, x);
-      r.minY = Math.min(r.minY, y); r.maxY = Math.max(r.maxY, y);
+      r.minX = Math.min(r.minX, x);
+      r.maxX = Math.max(r.maxX, x);
+      r.minY = Math.min(r.minY, y);
+      r.maxY = Math.max(r.maxY, y);
     };
     for (const b of this.drive.world.boxes.concat(this.drive.world.objects)) {
       add(b[0], b[1]);
@@ -57,17 +59,19 @@ class TopView {
       add(c.vehicleX[i], c.vehicleY[i]);
       add(c.sourceX[i], c.sourceY[i]);
     }
-    if (r.minX > r.maxX) Object.assign(r, { minX: -10, minY: -10, maxX: 10, maxY: 10 });
+    if (r.minX > r.maxX) Object.assign(r, {minX: -10, minY: -10, maxX: 10, maxY: 10});
     const mx = Math.max((r.maxX - r.minX) * 0.05, 2);
     const my = Math.max((r.maxY - r.minY) * 0.05, 2);
-    return { minX: r.minX - mx, minY: r.minY - my, maxX: r.maxX + mx, maxY: r.maxY + my };
+    return {minX: r.minX - mx, minY: r.minY - my, maxX: r.maxX + mx, maxY: r.maxY + my};
   }
 
   polyline(xs, ys) {
     const path = new Path2D();
     for (let i = 0; i < xs.length; i++) {
-      if (i === 0) path.moveTo(xs[i], ys[i]);
-      else path.lineTo(xs[i], ys[i]);
+      if (i === 0)
+        path.moveTo(xs[i], ys[i]);
+      else
+        path.lineTo(xs[i], ys[i]);
     }
     return path;
   }
@@ -86,7 +90,12 @@ class TopView {
     const c = this.drive.columns;
     const x = c.vehicleX[frame];
     const y = c.vehicleY[frame];
-    return { minX: x - kCloseHalfSide, minY: y - kCloseHalfSide, maxX: x + kCloseHalfSide, maxY: y + kCloseHalfSide };
+    return {
+      minX: x - kCloseHalfSide,
+      minY: y - kCloseHalfSide,
+      maxX: x + kCloseHalfSide,
+      maxY: y + kCloseHalfSide
+    };
   }
 
   draw(frame, camera) {
@@ -206,8 +215,10 @@ class TopView {
     const flat = Math.hypot(camera.front[0], camera.front[1]);
     g.beginPath();
     g.moveTo(ex, ey);
-    g.lineTo(ex + Math.cos(heading + half) * kConeLength, ey + Math.sin(heading + half) * kConeLength);
-    g.lineTo(ex + Math.cos(heading - half) * kConeLength, ey + Math.sin(heading - half) * kConeLength);
+    g.lineTo(
+        ex + Math.cos(heading + half) * kConeLength, ey + Math.sin(heading + half) * kConeLength);
+    g.lineTo(
+        ex + Math.cos(heading - half) * kConeLength, ey + Math.sin(heading - half) * kConeLength);
     g.closePath();
     g.fillStyle = kTopColours.cone;
     g.fill();
