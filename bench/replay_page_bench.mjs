@@ -5,7 +5,7 @@
 // page keeps up when it plays at 60 frames per second. Figures, not a test.
 //   node bench/replay_page_bench.mjs [build/linux-i386/bin/host-sim]
 import {execFileSync} from 'node:child_process';
-import {mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
+import {mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 
@@ -24,6 +24,34 @@ function writePage(name, scenarioText) {
       'qemu-i386', [hostSim, 'drive', '--scenario', scenario, '--html', page, '--trace', trace],
       {stdio: ['ignore', 'ignore', 'inherit']});
   return {page, trace};
+}
+
+// CPU seconds (user and system) spent so far by the processes this one
+// started, the browser's among them: a figure the machine's other work does
+// not inflate as it does the time on the clock.
+function childrenCpuSeconds() {
+  const parents = new Map();
+  const times = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(entry), Number(fields[1]));
+      times.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  const descends = (pid) => {
+    for (let p = parents.get(pid); p; p = parents.get(p))
+      if (p === process.pid) return true;
+    return false;
+  };
+  let ticks = 0;
+  for (const [pid, t] of times)
+    if (descends(pid)) ticks += t;
+  return ticks / 100;  // USER_HZ
 }
 
 function statistics(values) {
@@ -73,6 +101,7 @@ async function measure(browser, name, files, everyNth) {
 async function playback(tab, seconds) {
   await tab.locator('#speed').selectOption('60');
   await tab.locator('#first').click();
+  const cpuBefore = childrenCpuSeconds();
   const result = await tab.evaluate(async (seconds) => {
     const seen = [];
     const start = performance.now();
@@ -90,6 +119,7 @@ async function playback(tab, seconds) {
     document.getElementById('play').click();
     return seen;
   }, seconds);
+  const cpu = childrenCpuSeconds() - cpuBefore;
   const elapsed = (result[result.length - 1][0] - result[0][0]) / 1000;
   const advanced = result[result.length - 1][1] - result[0][1];
   let skips = 0;
@@ -101,6 +131,10 @@ async function playback(tab, seconds) {
           result.length} browser animation frames, ` +
       `${advanced} drive frames advanced (${(advanced / elapsed).toFixed(1)} per second), ` +
       `${shown} shown, ${skips} animation frames skipped a drive frame`);
+  console.log(
+      `  the browser's processes used ${(cpu * 1000 / result.length).toFixed(1)} ms of CPU per ` +
+      `animation frame: ${((cpu * 1000 / result.length) * 60 / 1000 / 2 * 100).toFixed(0)} % of ` +
+      `the machine's two cores at 60 animation frames per second`);
 }
 
 const showcase = readFileSync('scenarios/city-block.scn', 'utf8');
