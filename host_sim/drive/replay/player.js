@@ -94,7 +94,13 @@ class Player {
       return;
     }
     this.lastFragmentWrite = performance.now();
-    history.replaceState(null, '', wanted);
+    try {
+      history.replaceState(null, '', wanted);
+    } catch {
+      // A browser that keeps pages opened from disk from rewriting their
+      // address this way still lets them change the fragment.
+      location.replace(wanted);
+    }
   }
 
   // Follows the fragment when it names a frame.
