@@ -58,6 +58,20 @@ function main() {
     player.show(frame);
   });
 
+  // The frame's numbers and labels. While playing they change at most
+  // every kNumbersInterval ms: nobody reads numbers at 60 a second, and the
+  // browser lays the table out afresh each time.
+  const kNumbersInterval = 100;
+  let numbersShownAt = -Infinity;
+  const showNumbers = (frame, camera) => {
+    numbersShownAt = performance.now();
+    numbers.show(frame, camera);
+    const vertical = formatShort(camera.fieldOfView, 2);
+    const across = formatShort(horizontalFieldOfView(camera), 2);
+    byId('camera-label').textContent =
+        `fov ${vertical}° vertical, ${across}° across · near ${formatShort(camera.near, 3)}`;
+  };
+
   // How long the last frame's parts took to draw (ms), for the benchmark.
   const parts = {camera: 0, top: 0, plots: 0, numbers: 0};
   const render = (frame) => {
@@ -73,12 +87,9 @@ function main() {
     lap('top');
     for (const plot of plots) plot.draw(frame);
     lap('plots');
-    numbers.show(frame, camera);
     timeline.value = String(frame);
     byId('frame-number').textContent = String(frame);
-    byId('camera-label').textContent = `fov ${formatShort(camera.fieldOfView, 2)}° vertical, ` +
-        `${formatShort(horizontalFieldOfView(camera), 2)}° across · near ${
-                                           formatShort(camera.near, 3)}`;
+    if (!player.playing || time - numbersShownAt >= kNumbersInterval) showNumbers(frame, camera);
     lap('numbers');
     document.body.dataset.shownFrame = String(frame);
   };
@@ -87,6 +98,7 @@ function main() {
     playButton.querySelector('path').setAttribute(
         'd', playing ? 'M3 2h4v12H3zM9 2h4v12H9z' : 'M4 2v12l10-6z');
     playButton.setAttribute('aria-label', playing ? 'Pause' : 'Play');
+    if (!playing) showNumbers(player.frame, cameraAt(drive, player.frame));
   });
 
   playButton.addEventListener('click', () => player.toggle());
