@@ -380,31 +380,14 @@ TEST_F(StartUpHeap, AStartUpThatRunsOutOfMemoryGivesBackWhatItRead) {
   }
 }
 
-// Takes one page out of the host image: the stand-in then knows it only from
-// the process's mappings, where it is gone.
-void UnmapHostPage(uint32_t page) {
-  constexpr uint32_t kPage = 0x1000;
-  const win::Dword protect = standin::ProtectionAt(page);
-  uint32_t first = page;
-  while (first > hostsim::kImageBase && standin::ProtectionAt(first - kPage) == protect) {
-    first -= kPage;
-  }
-  uint32_t end = page + kPage;
-  while (end < hostsim::kImageEnd && standin::ProtectionAt(end) == protect) end += kPage;
-  // Each registration replaces the region it overlaps: the pages around this
-  // one are registered again without it.
-  standin::RegisterRegion(first, page - first, protect);
-  standin::RegisterRegion(page + kPage, end - page - kPage, protect);
-  ASSERT_EQ(munmap(HostImage::At(page), kPage), 0);
-}
-
 TEST_F(BrenmothInHost, AProtectionChangeThatFailsSkipsItsWrite) {
   BuildHost();
-  // The eight operands share one code page. Unmapped, its protection cannot
-  // change, and a write into it would end the test process.
+  // The eight operands share one code page. It refuses every protection
+  // change and stays read and execute only, so a write made all the same
+  // would end the test process.
   constexpr uint32_t kOperandPage = 0x405000;
   for (const auto& [site, offset] : kSites) ASSERT_EQ(site & ~0xFFFu, kOperandPage);
-  UnmapHostPage(kOperandPage);
+  standin::RefuseProtectionChanges(kOperandPage, 0x1000);
   EXPECT_NE(LoadBrenmoth(), nullptr);
   const auto& changes = standin::ProtectionChanges();
   ASSERT_EQ(changes.size(), 8u) << "one attempt per site, and no restore after a failed one";
