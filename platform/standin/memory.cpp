@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/standin/image_pages.h"
 #include "platform/standin/proc_maps.h"
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
@@ -18,11 +19,13 @@ namespace {
 constexpr uint32_t kPageSize = 0x1000;
 constexpr uint64_t kAddressSpaceEnd = uint64_t{1} << 32;
 
-// A region the simulated host announced, with the Windows protection of each of its pages.
+// A region the simulated host announced, or a loaded PE image, with the Windows protection of
+// each of its pages. Only the host's regions record the writes made into them.
 struct Region {
   uint32_t base;
   win::Dword allocationProtect;
   std::vector<win::Dword> pages;
+  bool recordsWrites = true;
 };
 
 // The bytes of a range taken when it was made writable, kept until its protection changes again.
@@ -159,10 +162,11 @@ bool IsSpanReadable(PageLookup& lookup, const PageSpan& span) {
   return true;
 }
 
-// Whether every page of the span lies in a registered region.
+// Whether every page of the span lies in a registered region of the host.
 bool IsSpanRegistered(const std::map<uint32_t, Region>& regions, const PageSpan& span) {
   for (uint32_t i = 0; i < span.count; ++i) {
-    if (FindRegion(regions, PageAt(span, i)) == nullptr) return false;
+    const Region* region = FindRegion(regions, PageAt(span, i));
+    if (region == nullptr || !region->recordsWrites) return false;
   }
   return true;
 }
@@ -293,9 +297,28 @@ void RegisterRegion(uint32_t base, uint32_t size, win::Dword protect) {
 void ForgetRegions() {
   MemoryState& state = Memory();
   std::lock_guard<std::mutex> lock(state.lock);
-  state.regions.clear();
+  std::erase_if(state.regions, [](const auto& entry) { return entry.second.recordsWrites; });
   state.snapshots.clear();
 }
+
+namespace detail {
+
+// The protection Windows gives an image's allocation as a whole.
+constexpr win::Dword kImageAllocationProtect = 0x80;  // PAGE_EXECUTE_WRITECOPY
+
+void RegisterImagePages(uint32_t base, const std::vector<win::Dword>& pages) {
+  MemoryState& state = Memory();
+  std::lock_guard<std::mutex> lock(state.lock);
+  state.regions[base] = {base, kImageAllocationProtect, pages, false};
+}
+
+void ForgetImagePages(uint32_t base) {
+  MemoryState& state = Memory();
+  std::lock_guard<std::mutex> lock(state.lock);
+  state.regions.erase(base);
+}
+
+}  // namespace detail
 
 const std::vector<ProtectionChange>& ProtectionChanges() {
   return Memory().changes;

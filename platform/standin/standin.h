@@ -88,6 +88,11 @@ void SetProgramFolder(const std::string& linuxFolder);
 std::string ToWindowsPath(const std::string& linuxPath);
 std::string ToLinuxPath(const std::string& windowsPath);
 
+// Why the calling thread's last LoadLibrary call failed, naming the file and what is wrong with
+// it ("...Bad.asi: machine type 0x8664 is not i386 (0x14c)", "...: imports what the stand-in
+// does not provide: KERNEL32.dll!CreateFileA"); empty when that call succeeded.
+std::string LastLoadError();
+
 // The stand-in's reference count of a module (0 when it is not loaded). Only
 // libraries count references; the program, the system modules and the listed
 // modules stay for the whole process and report 1.
