@@ -93,6 +93,19 @@ std::string ToLinuxPath(const std::string& windowsPath);
 // does not provide: KERNEL32.dll!CreateFileA"); empty when that call succeeded.
 std::string LastLoadError();
 
+// A symbol of a loaded module's own file.
+struct SymbolInfo {
+  uint32_t address;  // where it lies in the loaded image
+  uint32_t size;     // bytes; 0 when the file does not record sizes (a PE file never does)
+};
+// Finds a function or variable of a loaded module by the name the Linux build gives it (C names
+// plain, C++ names mangled, e.g. "_ZN6orvane10lcsVariantE"), whether or not the module exports
+// it: for an ELF library from its dynamic symbol table, for a PE image from the COFF symbol
+// table its file keeps (the i386 leading "_" and a stdcall "@N" suffix matched for the caller),
+// else from its exports. False when the module is unknown or has no such symbol. GetProcAddress
+// still finds exports only, as on Windows.
+bool FindSymbol(win::Module module, const std::string& name, SymbolInfo* out);
+
 // The stand-in's reference count of a module (0 when it is not loaded). Only
 // libraries count references; the program, the system modules and the listed
 // modules stay for the whole process and report 1.

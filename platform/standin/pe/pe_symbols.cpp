@@ -66,6 +66,7 @@ bool ReadCoffSymbols(std::span<const uint8_t> file, const Headers& headers,
     const uint64_t rva = uint64_t{headers.sections[fields.sectionNumber - 1].rva} + fields.value;
     if (rva >= headers.sizeOfImage) continue;
     symbol.rva = static_cast<uint32_t>(rva);
+    symbol.external = fields.storageClass == kStorageClassExternal;
     symbols->push_back(std::move(symbol));
   }
   return true;

@@ -15,6 +15,7 @@ namespace standin::pe {
 struct CoffSymbol {
   std::string name;  // as the file spells it (i386: C names with a leading "_")
   uint32_t rva;
+  bool external;  // visible to other objects, not local to its source file
 };
 
 // Reads the defined section symbols. An image without a symbol table gives none; a table or
