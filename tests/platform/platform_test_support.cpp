@@ -1,6 +1,7 @@
 #include "tests/platform/platform_test_support.h"
 
 #include <dlfcn.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +53,50 @@ void* AddressPointer(uint32_t address) {
 win::Module ImageHolding(const void* address) {
   Dl_info info{};
   return dladdr(address, &info) != 0 ? info.dli_fbase : nullptr;
+}
+
+std::string WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return path.string();
+}
+
+std::vector<win::Module> ListModules() {
+  const auto enumerate = reinterpret_cast<win::EnumProcessModulesFn>(
+      GetProcAddress(LoadLibraryA("psapi"), "EnumProcessModules"));
+  std::vector<win::Module> modules(256);
+  win::Dword needed = 0;
+  if (enumerate == nullptr ||
+      !enumerate(GetCurrentProcess(), modules.data(),
+                 static_cast<win::Dword>(modules.size() * sizeof(win::Module)), &needed)) {
+    ADD_FAILURE() << "EnumProcessModules failed";
+    return {};
+  }
+  modules.resize(needed / sizeof(win::Module));
+  return modules;
+}
+
+win::Dword MemoryState(uint32_t address) {
+  win::MemoryBasicInformation info{};
+  if (VirtualQuery(AddressPointer(address), &info, sizeof info) != sizeof info) return 0;
+  return info.state;
+}
+
+AddressBlocker::AddressBlocker(uint32_t address) {
+  void* wanted = AddressPointer(address);
+  mapping_ =
+      mmap(wanted, 0x10000, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  if (mapping_ != wanted) {
+    ADD_FAILURE() << "address " << wanted << " is not free to block";
+    if (mapping_ != MAP_FAILED) munmap(mapping_, 0x10000);
+    mapping_ = nullptr;
+  }
+}
+
+AddressBlocker::~AddressBlocker() {
+  if (mapping_ != nullptr) munmap(mapping_, 0x10000);
 }
 
 void LibraryFolderTest::SetUp() {

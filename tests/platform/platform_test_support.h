@@ -32,6 +32,28 @@ void* AddressPointer(uint32_t address);
 // Base of the image that holds an address, as the dynamic linker sees it.
 win::Module ImageHolding(const void* address);
 
+// Writes bytes to a file (folders made as needed); the file's path.
+std::string WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+// The modules the process lists, in order, through psapi's EnumProcessModules.
+std::vector<win::Module> ListModules();
+
+// The state VirtualQuery reports for the page holding an address (MEM_FREE when unmapped).
+win::Dword MemoryState(uint32_t address);
+
+// Keeps 64 KiB at an address mapped (inaccessible) while it lives, so nothing else can load
+// there; fails the test if the address is not free.
+class AddressBlocker {
+ public:
+  explicit AddressBlocker(uint32_t address);
+  ~AddressBlocker();
+  AddressBlocker(const AddressBlocker&) = delete;
+  AddressBlocker& operator=(const AddressBlocker&) = delete;
+
+ private:
+  void* mapping_ = nullptr;
+};
+
 // Names a parameterised test after the "name" field of its case.
 struct CaseName {
   template <typename Case>
