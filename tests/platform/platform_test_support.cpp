@@ -21,6 +21,34 @@ fs::path FixtureFile(const std::string& fileName) {
   return fs::path(PLATFORM_FIXTURE_DIR) / fileName;
 }
 
+const char* NameOf(Build build) {
+  return build == Build::Elf ? "Elf" : "Pe";
+}
+
+fs::path WindowsBuildFile(const std::string& folder, const std::string& fileName) {
+  const fs::path file = fs::path(WINDOWS_BUILD_DIR) / folder / fileName;
+  if (!fs::exists(file)) {
+    ADD_FAILURE() << file << " is missing: build the windows preset first "
+                  << "(cmake --preset windows && cmake --build --preset windows)";
+  }
+  return file;
+}
+
+fs::path FixtureFile(Build build, const std::string& fileName) {
+  if (build == Build::Elf) return FixtureFile(fileName);
+  // The PE twins are named after what they stand in for.
+  const std::string twin = fileName == "fixture_entry.dll" ? "pe_entry.dll" : "pe_plain.dll";
+  return WindowsBuildFile("pe_fixtures", twin);
+}
+
+bool IsStillMapped(Build build, const fs::path& file, win::Module module) {
+  if (build == Build::Pe)
+    return MemoryState(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module))) != win::kMemFree;
+  void* stillOpen = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (stillOpen != nullptr) dlclose(stillOpen);
+  return stillOpen != nullptr;
+}
+
 std::string MapsPermissions(uint32_t address) {
   std::ifstream maps("/proc/self/maps");
   std::string line;
@@ -124,10 +152,23 @@ void LibraryFolderTest::TearDown() {
 
 fs::path LibraryFolderTest::Place(const std::string& fixtureFile, const fs::path& folder,
                                   const std::string& relativePath) {
+  return Place(Build::Elf, fixtureFile, folder, relativePath);
+}
+
+fs::path LibraryFolderTest::Place(Build build, const std::string& fixtureFile,
+                                  const fs::path& folder, const std::string& relativePath) {
   const fs::path target = folder / relativePath;
   fs::create_directories(target.parent_path());
-  fs::copy_file(FixtureFile(fixtureFile), target, fs::copy_options::overwrite_existing);
+  std::error_code error;
+  fs::copy_file(FixtureFile(build, fixtureFile), target, fs::copy_options::overwrite_existing,
+                error);
   return target;
 }
 
 }  // namespace platform_test
+
+// The probe the PE entry fixture records into, offered to it through GetProcAddress on the
+// program (the link exports this one symbol).
+extern "C" __attribute__((visibility("default"), used)) EntryProbe* PeFixtureProbe() {
+  return SharedEntryProbe();
+}
