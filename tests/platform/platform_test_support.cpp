@@ -36,9 +36,10 @@ fs::path WindowsBuildFile(const std::string& folder, const std::string& fileName
 
 fs::path FixtureFile(Build build, const std::string& fileName) {
   if (build == Build::Elf) return FixtureFile(fileName);
-  // The PE twins are named after what they stand in for.
-  const std::string twin = fileName == "fixture_entry.dll" ? "pe_entry.dll" : "pe_plain.dll";
-  return WindowsBuildFile("pe_fixtures", twin);
+  // The PE twins of the ELF fixtures are named after what they stand in for.
+  if (fileName == "fixture_entry.dll") return WindowsBuildFile("pe_fixtures", "pe_entry.dll");
+  if (fileName == "fixture_plain.dll") return WindowsBuildFile("pe_fixtures", "pe_plain.dll");
+  return WindowsBuildFile("pe_fixtures", fileName);
 }
 
 bool IsStillMapped(Build build, const fs::path& file, win::Module module) {

@@ -33,8 +33,9 @@ inline void PrintTo(Build build, std::ostream* out) {
   *out << NameOf(build);
 }
 
-// A fixture library ("fixture_entry.dll", "fixture_plain.dll") in one build. A missing PE file
-// fails the test with a note to build the windows preset first.
+// A fixture library ("fixture_entry.dll", "fixture_plain.dll") in one build; in the PE build
+// also the PE-only fixtures ("pe_runtime.dll"). A missing PE file fails the test with a note to
+// build the windows preset first.
 std::filesystem::path FixtureFile(Build build, const std::string& fileName);
 
 // A file of the windows preset's build (its bin folder or its PE fixtures), or a failure that

@@ -3,6 +3,7 @@
 #include "platform/standin/msvcrt/lowio.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -130,6 +131,12 @@ int OpenDescriptor(const char* path, int flags, int permission) {
   const mode_t mode = (permission & kPermissionWrite) != 0 ? 0666 : 0444;
   const int linuxFd = ::open(detail::FindPathIgnoringCase(linuxPath).c_str(), linuxFlags, mode);
   if (linuxFd < 0) return FailWith(errno);
+  // Linux opens a folder for reading; msvcrt refuses it.
+  struct stat status {};
+  if (::fstat(linuxFd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    ::close(linuxFd);
+    return FailWith(EISDIR);
+  }
   const bool text = (flags & kOpenBinary) == 0;
   const int access = flags & 3;
   if (text && access == kOpenReadWrite && (flags & kOpenAppend) != 0) DropTrailingCtrlZ(linuxFd);
