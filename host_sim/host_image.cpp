@@ -226,15 +226,7 @@ void HostImage::BuildTitleData(const TitleTables& tables) {
 }
 
 void* LoadPlugin(const std::string& path) {
-  void* module = LoadLibraryA(standin::ToWindowsPath(path).c_str());
-  // A plug-in may refuse the host (its DllMain answers FALSE); any other failure means the file
-  // itself is unusable, and no command can go on without it.
-  if (module == nullptr && GetLastError() != win::kErrorDllInitFailed) {
-    std::fprintf(stderr, "host-sim: cannot load the plug-in: %s\n",
-                 standin::LastLoadError().c_str());
-    std::exit(1);
-  }
-  return module;
+  return LoadLibraryA(standin::ToWindowsPath(path).c_str());
 }
 
 std::string BuiltFileBesideProgram(const std::string& fileName) {

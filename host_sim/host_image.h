@@ -90,9 +90,7 @@ class HostImage {
 
 // Loads a plug-in the way the game's outside loader does (LoadLibraryA: static
 // initialisation, then DllMain with process attach). Returns the module
-// handle, or null when the plug-in refused to load. A file that cannot be
-// loaded at all (missing, not a library, a bad PE image, an import the
-// stand-in lacks) ends the program with status 1 and the reason on stderr.
+// handle, or null when the plug-in refused to load.
 void* LoadPlugin(const std::string& path);
 
 // The path of a plug-in or stand-in library built beside the host-sim program.
