@@ -1,5 +1,5 @@
 // host-sim drive: run a scenario with the camera plug-in and report what the
-// follow camera did, as a summary, a CSV trace and an SVG plot.
+// follow camera did, as a summary, a CSV trace, an SVG plot and a replay page.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
@@ -8,6 +8,7 @@
 #include "host_sim/commands.h"
 #include "host_sim/drive/drive.h"
 #include "host_sim/drive/plot.h"
+#include "host_sim/drive/replay_page.h"
 #include "host_sim/drive/trace.h"
 
 namespace hostsim {
@@ -52,21 +53,33 @@ void PrintSummary(const std::string& path, const drive::Scenario& scenario,
               summary.fieldOfViewHigh);
 }
 
-// Runs a scenario file and writes the trace and plot asked for.
-int RunDrive(const std::string& path, const std::string& tracePath, const std::string& plotPath) {
+// The files a drive writes; an empty path: not asked for.
+struct DriveOutputs {
+  std::string trace, plot, html;
+};
+
+// Runs a scenario file and writes the trace, plot and page asked for.
+int RunDrive(const std::string& path, const DriveOutputs& outputs) {
   const drive::Scenario scenario = drive::LoadScenario(path);
   drive::DriveSession session(scenario, drive::FilesBesideProgram());
   const std::vector<drive::TraceRow> rows = session.RunAll(ProgressReporter(scenario.frames));
   PrintSummary(path, scenario, drive::Summarise(rows, session.hooksInstalled()));
-  if (!tracePath.empty()) {
-    std::ofstream file = OpenOutput(tracePath);
+  const std::string title = path + " on " + HostKindName(scenario.host);
+  if (!outputs.trace.empty()) {
+    std::ofstream file = OpenOutput(outputs.trace);
     drive::WriteTraceCsv(file, rows);
-    std::printf("trace: %s\n", tracePath.c_str());
+    std::printf("trace: %s\n", outputs.trace.c_str());
   }
-  if (!plotPath.empty()) {
-    std::ofstream file = OpenOutput(plotPath);
-    drive::WritePlotSvg(file, path + " on " + HostKindName(scenario.host), scenario.world, rows);
-    std::printf("plot: %s\n", plotPath.c_str());
+  if (!outputs.plot.empty()) {
+    std::ofstream file = OpenOutput(outputs.plot);
+    drive::WritePlotSvg(file, title, scenario.world, rows);
+    std::printf("plot: %s\n", outputs.plot.c_str());
+  }
+  if (!outputs.html.empty()) {
+    std::ofstream file = OpenOutput(outputs.html);
+    drive::WriteReplayPage(file, {title, session.screenAspect(), session.vehicleSize()}, scenario,
+                           rows);
+    std::printf("page: %s\n", outputs.html.c_str());
   }
   return 0;
 }
@@ -77,16 +90,18 @@ void AddDriveCommand(CLI::App& app, int& exitCode) {
   auto* command = app.add_subcommand(
       "drive", "Run a scenario with the camera plug-in and record what the follow camera does");
   static std::string scenario;
-  static std::string trace;
-  static std::string plot;
+  static DriveOutputs outputs;
   command->add_option("--scenario", scenario, "The scenario file (see docs/scenarios.md)")
       ->required()
       ->check(CLI::ExistingFile);
-  command->add_option("--trace", trace, "Write one CSV row per frame to this file");
-  command->add_option("--plot", plot, "Draw the drive into this SVG file");
+  command->add_option("--trace", outputs.trace, "Write one CSV row per frame to this file");
+  command->add_option("--plot", outputs.plot, "Draw the drive into this SVG file");
+  command->add_option("--html", outputs.html,
+                      "Write a replay page to this HTML file: the drive through the camera's "
+                      "eyes, frame by frame, to open in a browser");
   command->callback([&exitCode] {
     try {
-      exitCode = RunDrive(scenario, trace, plot);
+      exitCode = RunDrive(scenario, outputs);
     } catch (const std::exception& error) {
       std::fprintf(stderr, "host-sim drive: %s\n", error.what());
       exitCode = 1;

@@ -4,11 +4,15 @@ namespace hostaccess {
 
 namespace {
 
-// Whether a page protection allows reading.
+// Whether a page protection allows reading. Copy-on-write pages count: a
+// loaded program's writable sections carry them until first written. A guard
+// page would fault on the read, however readable its protection.
 bool AllowsReading(win::Dword protect) {
-  constexpr win::Dword kReadable =
-      win::kPageReadOnly | win::kPageReadWrite | win::kPageExecuteRead | win::kPageExecuteReadWrite;
-  return (protect & kReadable) != 0;
+  constexpr win::Dword kReadable = win::kPageReadOnly | win::kPageReadWrite | win::kPageWriteCopy |
+                                   win::kPageExecuteRead | win::kPageExecuteReadWrite |
+                                   win::kPageExecuteWriteCopy;
+  constexpr win::Dword kNeverReadable = win::kPageGuard | win::kPageNoAccess;
+  return (protect & kNeverReadable) == 0 && (protect & kReadable) != 0;
 }
 
 // Whether the byte at the address can be read without a fault.

@@ -30,13 +30,19 @@ using FarProc = void*;
 constexpr Bool kTrue = 1;
 constexpr Bool kFalse = 0;
 
-// Page protections.
+// Page protections. A copy-on-write page (a loaded program's writable
+// section) reads as PAGE_WRITECOPY / PAGE_EXECUTE_WRITECOPY until it is first
+// written, and as PAGE_READWRITE / PAGE_EXECUTE_READWRITE from then on.
 constexpr Dword kPageNoAccess = 0x01;
 constexpr Dword kPageReadOnly = 0x02;
 constexpr Dword kPageReadWrite = 0x04;
+constexpr Dword kPageWriteCopy = 0x08;
 constexpr Dword kPageExecute = 0x10;
 constexpr Dword kPageExecuteRead = 0x20;
 constexpr Dword kPageExecuteReadWrite = 0x40;
+constexpr Dword kPageExecuteWriteCopy = 0x80;
+// Modifier: a guard page faults on its first access, whatever its protection.
+constexpr Dword kPageGuard = 0x100;
 
 // Memory states reported by VirtualQuery.
 constexpr Dword kMemCommit = 0x1000;
@@ -59,6 +65,7 @@ constexpr Dword kDllThreadDetach = 3;
 // Last-error codes.
 constexpr Dword kErrorSuccess = 0;
 constexpr Dword kErrorFileNotFound = 2;
+constexpr Dword kErrorAccessDenied = 5;
 constexpr Dword kErrorInvalidHandle = 6;
 constexpr Dword kErrorNotEnoughMemory = 8;
 constexpr Dword kErrorNotSupported = 50;
@@ -91,8 +98,8 @@ using EnumProcessModulesFn = Bool(CC_STDCALL*)(Handle process, Module* modules, 
 extern "C" {
 WIN_IMPORT win::Bool CC_STDCALL VirtualProtect(void* address, uint32_t size, win::Dword newProtect,
                                                win::Dword* oldProtect);
-WIN_IMPORT uint32_t CC_STDCALL VirtualQuery(const void* address,
-                                            win::MemoryBasicInformation* info, uint32_t length);
+WIN_IMPORT uint32_t CC_STDCALL VirtualQuery(const void* address, win::MemoryBasicInformation* info,
+                                            uint32_t length);
 WIN_IMPORT win::Bool CC_STDCALL GetModuleHandleExA(win::Dword flags, const char* name,
                                                    win::Module* module);
 WIN_IMPORT win::Bool CC_STDCALL GetModuleHandleExW(win::Dword flags, const win::WChar* name,
@@ -111,6 +118,6 @@ WIN_IMPORT win::Dword CC_STDCALL GetLastError();
 }
 
 // The plug-ins' entry point, as the loader calls it.
-#define PLUGIN_DLLMAIN                                                                    \
-  extern "C" __attribute__((visibility("default"))) win::Bool CC_STDCALL DllMain(         \
+#define PLUGIN_DLLMAIN                                                            \
+  extern "C" __attribute__((visibility("default"))) win::Bool CC_STDCALL DllMain( \
       void* module, win::Dword reason, void* reserved)

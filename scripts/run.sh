@@ -14,6 +14,6 @@ mkdir -p out
 echo
 echo "== The follow camera in a city block (simulated title V, scenarios/city-block.scn)"
 qemu-i386 build/linux-i386/bin/host-sim drive --scenario scenarios/city-block.scn \
-  --trace out/city-block.csv --plot out/city-block.svg
+  --trace out/city-block.csv --plot out/city-block.svg --html out/city-block.html
 echo
 scripts/package.sh

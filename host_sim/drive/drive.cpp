@@ -92,6 +92,19 @@ void DriveSession::SetUpHost() {
   scene_->mode().Set<uint8_t>("resetRequest", 1);
 }
 
+float DriveSession::screenAspect() const {
+  const CameraGlobals& globals = scene_->globals();
+  if (IsTitle3(scenario_.host)) {
+    return static_cast<float>(HostImage::Read<int32_t>(globals.screenWidth)) /
+           static_cast<float>(HostImage::Read<int32_t>(globals.screenHeight));
+  }
+  return HostImage::Read<float>(globals.aspectRatio);
+}
+
+float DriveSession::vehicleSize() const {
+  return scene_->bounds().Get<float>("sizeExtent");
+}
+
 void DriveSession::LoadLibraries(const DriveFiles& files) {
   // The outside gamepad library is running before the camera first follows a vehicle.
   if (scenario_.gamepad) {

@@ -53,6 +53,13 @@ class DriveSession {
   // Runs every remaining frame; `progress` is called after each one.
   std::vector<TraceRow> RunAll(const std::function<void(int frame)>& progress = {});
 
+  // The screen's width over its height as the host gives it to the camera:
+  // title V's aspect value, title 3's screen size.
+  float screenAspect() const;
+
+  // The followed vehicle's model size (`sizeExtent`) as the host now holds it.
+  float vehicleSize() const;
+
   const HostScene& scene() const { return *scene_; }
   void* plugin() const { return plugin_; }
 

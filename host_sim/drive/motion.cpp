@@ -85,18 +85,27 @@ void VehicleMotion::PlaceOnPath() {
   speed_ = 0;
 }
 
+VehicleAxes AxesOnGround(const World& world, float x, float y, float heading) {
+  const Vec3 normal = GroundNormal(world, x, y);
+  const Vec3 level = {std::cos(heading), std::sin(heading), 0};
+  const float along = level[0] * normal[0] + level[1] * normal[1];
+  VehicleAxes axes;
+  axes.forward =
+      Normalised({level[0] - normal[0] * along, level[1] - normal[1] * along, -normal[2] * along});
+  axes.right = Normalised(Cross(axes.forward, normal));
+  axes.up = Cross(axes.right, axes.forward);
+  return axes;
+}
+
 VehiclePose VehicleMotion::Pose() const {
   VehiclePose pose{};
   pose.position = {plan_[0], plan_[1], GroundHeight(world_, plan_[0], plan_[1]) + kCentreHeight};
   pose.heading = heading_;
   pose.speed = speed_;
-  const Vec3 normal = GroundNormal(world_, plan_[0], plan_[1]);
-  const Vec3 level = {std::cos(heading_), std::sin(heading_), 0};
-  const float along = level[0] * normal[0] + level[1] * normal[1];
-  pose.forward =
-      Normalised({level[0] - normal[0] * along, level[1] - normal[1] * along, -normal[2] * along});
-  pose.right = Normalised(Cross(pose.forward, normal));
-  pose.up = Cross(pose.right, pose.forward);
+  const VehicleAxes axes = AxesOnGround(world_, plan_[0], plan_[1], heading_);
+  pose.right = axes.right;
+  pose.forward = axes.forward;
+  pose.up = axes.up;
   pose.velocity = {pose.forward[0] * speed_, pose.forward[1] * speed_, pose.forward[2] * speed_};
   pose.turnVelocity = {0, 0, turnRate_};
   return pose;

@@ -20,6 +20,14 @@ struct VehiclePose {
   Vec3 turnVelocity;  // (0, 0, heading change per time-step unit)
 };
 
+// The vehicle's axes standing on the ground at a point of the plan, facing
+// `heading` (radians, counter-clockwise from +x): it pitches and rolls with
+// the ground's slope.
+struct VehicleAxes {
+  Vec3 right, forward, up;
+};
+VehicleAxes AxesOnGround(const World& world, float x, float y, float heading);
+
 class VehicleMotion {
  public:
   VehicleMotion(const Motion& motion, const World& world);

@@ -159,8 +159,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
 win::Module LoadNewLibrary(ModuleTable& table, const std::string& path) {
   std::vector<uint8_t> file;
   if (!ReadWholeFile(path, &file)) {
-    constexpr win::Dword kErrorAccessDenied = 5;
-    return FailLoad(path + ": cannot be read", kErrorAccessDenied);
+    return FailLoad(path + ": cannot be read", win::kErrorAccessDenied);
   }
   if (pe::LooksLikePe(file)) return LoadNewPeLibrary(table, path, file);
   return LoadNewElfLibrary(table, path);

@@ -19,12 +19,24 @@ namespace {
 constexpr uint32_t kPageSize = 0x1000;
 constexpr uint64_t kAddressSpaceEnd = uint64_t{1} << 32;
 
-// A region the simulated host announced, or a loaded PE image, with the Windows protection of
-// each of its pages. Only the host's regions record the writes made into them.
+// A page of a registered region: its protection as last set, and whether it has been written.
+//
+// A page is shared until it is first written and private from then on, as a copy-on-write page
+// of a loaded program is on Windows. While a shared page may be written, the bytes it had when it
+// became writable are kept; the page counts as written once its bytes differ from them.
+struct Page {
+  win::Dword protect;
+  bool written;
+  bool refusesChanges;
+  std::vector<uint8_t> original;
+};
+
+// A region the simulated host announced, or a loaded PE image, with each of its pages. Only the
+// host's regions record the writes made into them.
 struct Region {
   uint32_t base;
   win::Dword allocationProtect;
-  std::vector<win::Dword> pages;
+  std::vector<Page> pages;
   bool recordsWrites = true;
 };
 
@@ -52,7 +64,7 @@ struct PageSpan {
 
 // Answers page protections; the maps are read only once, and only if an unregistered page is asked.
 struct PageLookup {
-  const std::map<uint32_t, Region>* regions;
+  std::map<uint32_t, Region>* regions;
   std::optional<std::vector<detail::MappedRange>> maps;
 };
 
@@ -91,44 +103,115 @@ Region* FindRegion(std::map<uint32_t, Region>& regions, uint32_t address) {
   return const_cast<Region*>(FindRegion(constRegions, address));
 }
 
+// The page of a region that holds the address (which must lie in the region).
+Page& PageIn(Region& region, uint32_t address) {
+  return region.pages[(address - region.base) / kPageSize];
+}
+
+// The registered page that holds the address, or null.
+Page* FindPage(std::map<uint32_t, Region>& regions, uint32_t address) {
+  Region* region = FindRegion(regions, address);
+  return region != nullptr ? &PageIn(*region, address) : nullptr;
+}
+
+// The protection without the guard modifier.
+win::Dword BaseOf(win::Dword protect) {
+  return protect & ~win::kPageGuard;
+}
+
+// Whether a protection carries the guard modifier.
+bool IsGuarded(win::Dword protect) {
+  return (protect & win::kPageGuard) != 0;
+}
+
+// Whether a protection is one of the two copy-on-write ones, guarded or not.
+bool IsCopyOnWrite(win::Dword protect) {
+  return BaseOf(protect) == win::kPageWriteCopy || BaseOf(protect) == win::kPageExecuteWriteCopy;
+}
+
 // The process's mappings, read on first need.
 const std::vector<detail::MappedRange>& MapsOf(PageLookup& lookup) {
   if (!lookup.maps) lookup.maps = detail::ReadProcessMaps();
   return *lookup.maps;
 }
 
-// Windows protection of a page: from its region's record, else from the maps; 0 when unmapped.
-win::Dword ProtectionOfPage(PageLookup& lookup, uint32_t page) {
-  if (const Region* region = FindRegion(*lookup.regions, page)) {
-    return region->pages[(page - region->base) / kPageSize];
-  }
-  const detail::MappedRange* range = detail::FindMapping(MapsOf(lookup), page);
-  return range != nullptr ? range->protect : 0;
-}
-
-// Whether the value is one of the six page protections VirtualProtect accepts.
+// Whether the value is a page protection VirtualProtect accepts: one of the eight, alone or with
+// the guard modifier (which PAGE_NOACCESS cannot take).
 bool IsValidProtection(win::Dword protect) {
-  switch (protect) {
+  switch (BaseOf(protect)) {
     case win::kPageNoAccess:
+      return !IsGuarded(protect);
     case win::kPageReadOnly:
     case win::kPageReadWrite:
+    case win::kPageWriteCopy:
     case win::kPageExecute:
     case win::kPageExecuteRead:
     case win::kPageExecuteReadWrite:
+    case win::kPageExecuteWriteCopy:
       return true;
     default:
       return false;
   }
 }
 
-// Whether a protection lets the pages be written.
+// Whether a protection lets the pages be written (a guard page cannot be touched at all).
 bool IsWritable(win::Dword protect) {
-  return protect == win::kPageReadWrite || protect == win::kPageExecuteReadWrite;
+  switch (protect) {
+    case win::kPageReadWrite:
+    case win::kPageWriteCopy:
+    case win::kPageExecuteReadWrite:
+    case win::kPageExecuteWriteCopy:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Whether a protection lets the pages be read.
 bool IsReadable(win::Dword protect) {
-  return protect != win::kPageNoAccess && protect != win::kPageExecute && protect != 0;
+  return !IsGuarded(protect) && protect != win::kPageNoAccess && protect != win::kPageExecute &&
+         protect != 0;
+}
+
+// The protection Windows reports for a page: a copy-on-write page that has been written is
+// private, and reads as its writable counterpart.
+win::Dword ReportedProtection(const Page& page) {
+  if (!page.written) return page.protect;
+  const win::Dword guard = page.protect & win::kPageGuard;
+  switch (BaseOf(page.protect)) {
+    case win::kPageWriteCopy:
+      return win::kPageReadWrite | guard;
+    case win::kPageExecuteWriteCopy:
+      return win::kPageExecuteReadWrite | guard;
+    default:
+      return page.protect;
+  }
+}
+
+// Marks a shared page written once its bytes differ from those it had when it became writable.
+// A page that cannot be read now cannot have been written since it was last looked at.
+void NoticeWrite(Page& page, uint32_t address) {
+  if (page.written || page.original.empty() || !IsReadable(page.protect)) return;
+  if (std::memcmp(BytesAt(PageOf(address)), page.original.data(), kPageSize) == 0) return;
+  page.written = true;
+  page.original = {};
+}
+
+// Keeps the bytes of a shared page that has just become writable, to notice its first write.
+void KeepOriginal(Page& page, uint32_t address) {
+  if (page.written || !page.original.empty() || !IsWritable(page.protect)) return;
+  const uint8_t* bytes = BytesAt(PageOf(address));
+  page.original.assign(bytes, bytes + kPageSize);
+}
+
+// Windows protection of a page: from its region's record, else from the maps; 0 when unmapped.
+win::Dword ProtectionOfPage(PageLookup& lookup, uint32_t page) {
+  if (Page* registered = FindPage(*lookup.regions, page)) {
+    NoticeWrite(*registered, page);
+    return ReportedProtection(*registered);
+  }
+  const detail::MappedRange* range = detail::FindMapping(MapsOf(lookup), page);
+  return range != nullptr ? range->protect : 0;
 }
 
 // The pages [address, address + size) touches (a size of 0 touches the one page); false if it
@@ -162,13 +245,42 @@ bool IsSpanReadable(PageLookup& lookup, const PageSpan& span) {
   return true;
 }
 
-// Whether every page of the span lies in a registered region of the host.
+// Whether every page of the span lies in a registered region (the host's or a loaded image's).
 bool IsSpanRegistered(const std::map<uint32_t, Region>& regions, const PageSpan& span) {
+  for (uint32_t i = 0; i < span.count; ++i) {
+    if (FindRegion(regions, PageAt(span, i)) == nullptr) return false;
+  }
+  return true;
+}
+
+// Whether every page of the span lies in a region of the host, whose writes are recorded.
+bool IsSpanInHostRegions(const std::map<uint32_t, Region>& regions, const PageSpan& span) {
   for (uint32_t i = 0; i < span.count; ++i) {
     const Region* region = FindRegion(regions, PageAt(span, i));
     if (region == nullptr || !region->recordsWrites) return false;
   }
   return true;
+}
+
+// Whether any page of the span refuses protection changes.
+bool SpanRefusesChanges(std::map<uint32_t, Region>& regions, const PageSpan& span) {
+  for (uint32_t i = 0; i < span.count; ++i) {
+    const Page* page = FindPage(regions, PageAt(span, i));
+    if (page != nullptr && page->refusesChanges) return true;
+  }
+  return false;
+}
+
+// Why a protection cannot be given to a span at all, or success. Only registered pages stand for
+// a loaded image, which may be copy-on-write; elsewhere, as for private memory on Windows, those
+// protections are refused. The stand-in keeps the guard modifier for registered pages only.
+win::Dword ProtectionFitsSpan(MemoryState& state, const PageSpan& span, win::Dword protect) {
+  if (!IsSpanRegistered(state.regions, span)) {
+    if (IsCopyOnWrite(protect)) return win::kErrorInvalidParameter;
+    if (IsGuarded(protect)) return win::kErrorNotSupported;
+  }
+  if (SpanRefusesChanges(state.regions, span)) return win::kErrorAccessDenied;
+  return win::kErrorSuccess;
 }
 
 // Gives the span the Linux equivalent and records the protection of its registered pages.
@@ -178,8 +290,9 @@ win::Dword ApplyProtection(MemoryState& state, const PageSpan& span, win::Dword 
     return errno == ENOMEM ? win::kErrorInvalidAddress : win::kErrorInvalidParameter;
   }
   for (uint32_t i = 0; i < span.count; ++i) {
-    if (Region* region = FindRegion(state.regions, PageAt(span, i))) {
-      region->pages[(PageAt(span, i) - region->base) / kPageSize] = protect;
+    if (Page* page = FindPage(state.regions, PageAt(span, i))) {
+      page->protect = protect;
+      KeepOriginal(*page, PageAt(span, i));
     }
   }
   return win::kErrorSuccess;
@@ -205,7 +318,7 @@ bool CloseSnapshot(MemoryState& state, PageLookup& lookup, uint32_t address, uin
 
 // Opens a snapshot of a range just made writable, when the range lies in registered regions.
 void OpenSnapshot(MemoryState& state, uint32_t address, uint32_t size, const PageSpan& span) {
-  if (size == 0 || !IsSpanRegistered(state.regions, span)) return;
+  if (size == 0 || !IsSpanInHostRegions(state.regions, span)) return;
   state.snapshots.push_back(
       {address, size, std::vector<uint8_t>(BytesAt(address), BytesAt(address) + size)});
 }
@@ -218,8 +331,11 @@ win::Dword ChangeProtection(MemoryState& state, uint32_t address, uint32_t size,
   PageSpan span{};
   if (!SpanOf(address, size, &span)) return win::kErrorInvalidParameter;
   PageLookup lookup{&state.regions, std::nullopt};
-  // Windows changes all pages or none, so every page is checked before the first changes.
+  // Windows changes all pages or none, so every page is checked before the first changes. Looking
+  // at each page also notices its first write before the new protection can hide it.
   if (!IsSpanMapped(lookup, span)) return win::kErrorInvalidAddress;
+  const win::Dword unfit = ProtectionFitsSpan(state, span, protect);
+  if (unfit != win::kErrorSuccess) return unfit;
   *previous = ProtectionOfPage(lookup, span.first);
   // A write is judged before the new protection can take read access away.
   const bool closed = CloseSnapshot(state, lookup, address, size, span);
@@ -229,25 +345,26 @@ win::Dword ChangeProtection(MemoryState& state, uint32_t address, uint32_t size,
   return win::kErrorSuccess;
 }
 
-// Number of consecutive pages from this one, within the region, that share its protection.
-uint32_t RunOfEqualPages(const Region& region, uint32_t page) {
-  size_t index = (page - region.base) / kPageSize;
-  const win::Dword protect = region.pages[index];
+// Number of consecutive pages from this one, within the region, that report its protection.
+uint32_t RunOfEqualPages(Region& region, uint32_t page) {
+  const win::Dword protect = ReportedProtection(PageIn(region, page));
   uint32_t count = 0;
-  while (index < region.pages.size() && region.pages[index] == protect) {
-    ++count;
-    ++index;
+  for (uint64_t next = page; next < RegionEnd(region); next += kPageSize, ++count) {
+    Page& candidate = PageIn(region, static_cast<uint32_t>(next));
+    NoticeWrite(candidate, static_cast<uint32_t>(next));
+    if (ReportedProtection(candidate) != protect) break;
   }
   return count;
 }
 
 // Describes a page of a registered region: committed image memory.
-void DescribeRegionPage(const Region& region, uint32_t page, win::MemoryBasicInformation* info) {
+void DescribeRegionPage(Region& region, uint32_t page, win::MemoryBasicInformation* info) {
+  NoticeWrite(PageIn(region, page), page);
   info->allocationBase = BytesAt(region.base);
   info->allocationProtect = region.allocationProtect;
   info->regionSize = RunOfEqualPages(region, page) * kPageSize;
   info->state = win::kMemCommit;
-  info->protect = region.pages[(page - region.base) / kPageSize];
+  info->protect = ReportedProtection(PageIn(region, page));
   info->type = win::kMemImage;
 }
 
@@ -290,8 +407,29 @@ void RegisterRegion(uint32_t base, uint32_t size, win::Dword protect) {
     const bool overlaps = it->second.base < end && RegionEnd(it->second) > span.first;
     it = overlaps ? state.regions.erase(it) : std::next(it);
   }
-  state.regions[span.first] = {span.first, protect, std::vector<win::Dword>(span.count, protect)};
-  mprotect(BytesAt(span.first), size_t{span.count} * kPageSize, detail::LinuxProtection(protect));
+  const bool applied = mprotect(BytesAt(span.first), size_t{span.count} * kPageSize,
+                                detail::LinuxProtection(protect)) == 0;
+  // Pages registered writable stand for memory already private; all others start shared.
+  const bool alreadyPrivate =
+      protect == win::kPageReadWrite || protect == win::kPageExecuteReadWrite;
+  Region& region = state.regions[span.first] = {span.first, protect, {}};
+  region.pages.assign(span.count, Page{protect, alreadyPrivate, false, {}});
+  if (!applied) return;  // not mapped: there are no bytes to keep
+  for (uint32_t i = 0; i < span.count; ++i) KeepOriginal(region.pages[i], PageAt(span, i));
+}
+
+void RefuseProtectionChanges(uint32_t base, uint32_t size) {
+  PageSpan span{};
+  if (size == 0 || !SpanOf(base, size, &span)) return;
+  MemoryState& state = Memory();
+  std::lock_guard<std::mutex> lock(state.lock);
+  for (uint32_t i = 0; i < span.count; ++i) {
+    if (Page* page = FindPage(state.regions, PageAt(span, i))) page->refusesChanges = true;
+  }
+}
+
+int LinuxProtectionOf(win::Dword protect) {
+  return detail::LinuxProtection(protect);
 }
 
 void ForgetRegions() {
@@ -304,12 +442,16 @@ void ForgetRegions() {
 namespace detail {
 
 // The protection Windows gives an image's allocation as a whole.
-constexpr win::Dword kImageAllocationProtect = 0x80;  // PAGE_EXECUTE_WRITECOPY
+constexpr win::Dword kImageAllocationProtect = win::kPageExecuteWriteCopy;
 
-void RegisterImagePages(uint32_t base, const std::vector<win::Dword>& pages) {
+void RegisterImagePages(uint32_t base, const std::vector<ImagePage>& pages) {
   MemoryState& state = Memory();
   std::lock_guard<std::mutex> lock(state.lock);
-  state.regions[base] = {base, kImageAllocationProtect, pages, false};
+  Region& region = state.regions[base] = {base, kImageAllocationProtect, {}, false};
+  for (uint32_t i = 0; i < pages.size(); ++i) {
+    region.pages.push_back(Page{pages[i].protect, pages[i].written, false, {}});
+    KeepOriginal(region.pages.back(), base + i * kPageSize);
+  }
 }
 
 void ForgetImagePages(uint32_t base) {
@@ -383,7 +525,7 @@ uint32_t CC_STDCALL VirtualQuery(const void* address, win::MemoryBasicInformatio
       standin::PageOf(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)));
   standin::PageLookup lookup{&state.regions, std::nullopt};
   info->baseAddress = standin::BytesAt(page);
-  if (const standin::Region* region = standin::FindRegion(state.regions, page)) {
+  if (standin::Region* region = standin::FindRegion(state.regions, page)) {
     standin::DescribeRegionPage(*region, page, info);
   } else if (const auto* range = standin::detail::FindMapping(standin::MapsOf(lookup), page)) {
     standin::DescribeMappedPage(*range, page, info);

@@ -63,16 +63,20 @@ win::Dword WindowsProtection(bool read, bool write, bool execute) {
 }
 
 int LinuxProtection(win::Dword protect) {
+  // A guard page faults on any access; Linux has no one-shot alarm, so it stays inaccessible.
+  if ((protect & win::kPageGuard) != 0) return PROT_NONE;
   switch (protect) {
     case win::kPageReadOnly:
       return PROT_READ;
     case win::kPageReadWrite:
+    case win::kPageWriteCopy:
       return PROT_READ | PROT_WRITE;
     case win::kPageExecute:
       return PROT_EXEC;
     case win::kPageExecuteRead:
       return PROT_READ | PROT_EXEC;
     case win::kPageExecuteReadWrite:
+    case win::kPageExecuteWriteCopy:
       return PROT_READ | PROT_WRITE | PROT_EXEC;
     default:
       return PROT_NONE;

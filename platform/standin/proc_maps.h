@@ -32,7 +32,8 @@ uint64_t NextMappingStart(const std::vector<MappedRange>& maps, uint32_t address
 // The Windows protection of Linux access rights (Windows has no write-only pages).
 win::Dword WindowsProtection(bool read, bool write, bool execute);
 
-// The Linux mprotect flags of a Windows protection.
+// The Linux mprotect flags of a Windows protection: a copy-on-write page is writable (its first
+// write makes it private), a guard page inaccessible.
 int LinuxProtection(win::Dword protect);
 
 }  // namespace standin::detail

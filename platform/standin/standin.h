@@ -35,10 +35,40 @@ namespace standin {
 // process's own maps (under qemu-user those are exact only for a mapping whose
 // pages all share one protection). A region replaces any it overlaps; an
 // invalid protection registers nothing.
+//
+// Registered pages stand for a loaded program's image, so they may be
+// copy-on-write, as Windows reports a program's writable sections:
+// - A page registered (or later set) as PAGE_WRITECOPY or
+//   PAGE_EXECUTE_WRITECOPY is shared until it is first written. Once written it
+//   is private and reads as PAGE_READWRITE / PAGE_EXECUTE_READWRITE from then
+//   on, also after VirtualProtect gives it a copy-on-write protection again.
+// - How the stand-in knows a page was written: it keeps the bytes a shared page
+//   had when it became writable, and the page counts as written once its bytes
+//   differ from those. It looks whenever a service is asked about the page
+//   (VirtualQuery, VirtualProtect, ProtectionAt), so writes by the host, the
+//   plug-ins or the tests all count. A write that leaves every byte as it was
+//   goes unseen (on Windows it would make the page private all the same).
+// - A page registered PAGE_READWRITE or PAGE_EXECUTE_READWRITE counts as
+//   already private; a page registered with any other protection starts shared.
+// - PAGE_GUARD combines with any protection but PAGE_NOACCESS and is reported
+//   with it. Linux has no one-shot guard, so a guard page faults on every
+//   access until its protection changes (Windows clears the modifier at the
+//   first access).
+// - Outside registered regions VirtualProtect refuses a copy-on-write
+//   protection (ERROR_INVALID_PARAMETER, as Windows does for private memory)
+//   and the guard modifier (ERROR_NOT_SUPPORTED: the stand-in cannot keep it
+//   there).
 void RegisterRegion(uint32_t base, uint32_t size, win::Dword protect);
 // Forget every registered region (the host unmapped its image), and any write
 // still waiting for its protection to be restored.
 void ForgetRegions();
+// Make the registered pages of a range refuse every protection change from now
+// on: VirtualProtect of a range touching them fails with ERROR_ACCESS_DENIED
+// and changes nothing, as for pages another party keeps from being changed.
+// Registering the region again lifts it.
+void RefuseProtectionChanges(uint32_t base, uint32_t size);
+// The Linux mprotect flags the stand-in gives pages of a Windows protection.
+int LinuxProtectionOf(win::Dword protect);
 
 // One VirtualProtect call as it was made, failed calls included.
 struct ProtectionChange {
@@ -52,7 +82,8 @@ struct ProtectionChange {
 // when it is made writable with the bytes when its protection is changed back.
 //
 // A successful VirtualProtect that makes a range lying wholly in registered
-// regions writable (PAGE_READWRITE, PAGE_EXECUTE_READWRITE) takes a snapshot of
+// regions writable (PAGE_READWRITE, PAGE_EXECUTE_READWRITE or one of the two
+// copy-on-write protections) takes a snapshot of
 // its bytes. The next successful VirtualProtect of exactly that address and
 // size (whatever protection it asks for) compares the bytes with the snapshot
 // and, if they differ, appends a HostWrite of the whole range. Writes are thus
@@ -71,7 +102,8 @@ const std::vector<HostWrite>& HostWrites();
 void ClearRecords();
 
 // The Windows protection of the page holding the address, as VirtualQuery
-// would report it (0 when the page is not mapped).
+// would report it (0 when the page is not mapped): a written copy-on-write
+// page reads as its writable counterpart.
 win::Dword ProtectionAt(uint32_t address);
 
 // ---- Modules ------------------------------------------------------------

@@ -21,9 +21,6 @@ namespace {
 using platform_test::LibraryFolderTest;
 using namespace platform_test;
 
-constexpr win::Dword kPageWriteCopy = 0x08;
-constexpr win::Dword kPageExecuteWriteCopy = 0x80;
-
 // A 32-bit word of this process's memory.
 uint32_t WordAt(uint32_t address) {
   uint32_t value = 0;
@@ -194,7 +191,7 @@ TEST_P(ImagePages, AreProtectedAsWindowsProtectsAnImage) {
 
   EXPECT_EQ(info.protect, c.expectedProtect);
   EXPECT_EQ(info.allocationBase, module);
-  EXPECT_EQ(info.allocationProtect, kPageExecuteWriteCopy);
+  EXPECT_EQ(info.allocationProtect, win::kPageExecuteWriteCopy);
   EXPECT_EQ(info.type, win::kMemImage);
   EXPECT_EQ(info.state, win::kMemCommit);
 }
@@ -204,8 +201,52 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PageCase{"HeadersReadOnly", -1, win::kPageReadOnly},
                     PageCase{"CodeExecuteRead", kTextSection, win::kPageExecuteRead},
                     PageCase{"RelocationsReadOnly", kRelocSection, win::kPageReadOnly},
-                    PageCase{"UnwrittenDataCopyOnWrite", 99, kPageWriteCopy}),
+                    PageCase{"UnwrittenDataCopyOnWrite", 99, win::kPageWriteCopy},
+                    PageCase{"DataNotRelocatedAtThePreferredBaseStaysShared", kDataSection,
+                             win::kPageWriteCopy},
+                    PageCase{"ImportSlotsWrittenByTheLoaderArePrivate", kImportSection,
+                             win::kPageReadWrite}),
     platform_test::CaseName());
+
+TEST_F(PeLoading, DataRelocatedByTheLoaderIsPrivate) {
+  const SmallDll dll = MakeSmallDll();
+  const AddressBlocker blocker(dll.spec.imageBase);
+  const win::Module module = Load(dll);
+  ASSERT_NE(module, nullptr) << standin::LastLoadError();
+  win::MemoryBasicInformation info{};
+
+  ASSERT_EQ(VirtualQuery(AddressPointer(At(module, dll.dataRva)), &info, sizeof info), sizeof info);
+
+  EXPECT_EQ(info.protect, win::kPageReadWrite);
+}
+
+TEST_F(PeLoading, CopyOnWritePageWrittenByTheModuleBecomesPrivate) {
+  const SmallDll dll = MakeSmallDll();
+  const win::Module module = Load(dll);
+  ASSERT_NE(module, nullptr) << standin::LastLoadError();
+  *static_cast<volatile uint8_t*>(AddressPointer(At(module, dll.untouchedRva))) = 1;
+  win::MemoryBasicInformation info{};
+
+  ASSERT_EQ(VirtualQuery(AddressPointer(At(module, dll.untouchedRva)), &info, sizeof info),
+            sizeof info);
+
+  EXPECT_EQ(info.protect, win::kPageReadWrite);
+}
+
+TEST_F(PeLoading, ImageOwnWritesAreNotHostWrites) {
+  const SmallDll dll = MakeSmallDll();
+  const win::Module module = Load(dll);
+  ASSERT_NE(module, nullptr) << standin::LastLoadError();
+  standin::ClearRecords();
+  void* page = AddressPointer(At(module, SectionRva(kTextSection)));
+  win::Dword previous = 0;
+
+  ASSERT_TRUE(VirtualProtect(page, 4, win::kPageExecuteReadWrite, &previous));
+  *static_cast<volatile uint8_t*>(page) = 0x90;
+  ASSERT_TRUE(VirtualProtect(page, 4, previous, &previous));
+
+  EXPECT_TRUE(standin::HostWrites().empty());
+}
 
 TEST_F(PeLoading, FreeLibraryUnmapsAndForgetsEveryPage) {
   const SmallDll dll = MakeSmallDll();

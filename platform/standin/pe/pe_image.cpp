@@ -6,67 +6,48 @@
 #include "platform/standin/module_table.h"
 #include "platform/standin/pe/pe_image_parts.h"
 #include "platform/standin/pe/pe_module.h"
+#include "platform/standin/proc_maps.h"
 
 namespace standin::detail {
 
 namespace {
 
-// Windows protections of an image's pages (PAGE_WRITECOPY and PAGE_EXECUTE_WRITECOPY are
-// what Windows reports for writable image pages not yet written).
-constexpr win::Dword kWriteCopy = 0x08;
-constexpr win::Dword kExecuteWriteCopy = 0x80;
-
-// The protection Windows gives a section's pages, from its characteristics.
+// The protection Windows gives a section's pages, from its characteristics: writable sections
+// are copy-on-write, as in every mapped image.
 win::Dword SectionProtection(uint32_t characteristics) {
   const bool execute = (characteristics & pe::kSectionMemExecute) != 0;
   const bool read = (characteristics & pe::kSectionMemRead) != 0;
   const bool write = (characteristics & pe::kSectionMemWrite) != 0;
-  if (write) return execute ? kExecuteWriteCopy : kWriteCopy;
+  if (write) return execute ? win::kPageExecuteWriteCopy : win::kPageWriteCopy;
   if (execute) return read ? win::kPageExecuteRead : win::kPageExecute;
   return read ? win::kPageReadOnly : win::kPageNoAccess;
 }
 
-// The Linux access rights standing for an image page's protection.
-int LinuxAccessOf(win::Dword protect) {
-  switch (protect) {
-    case win::kPageReadOnly:
-      return PROT_READ;
-    case kWriteCopy:
-      return PROT_READ | PROT_WRITE;
-    case win::kPageExecute:
-      return PROT_EXEC;
-    case win::kPageExecuteRead:
-      return PROT_READ | PROT_EXEC;
-    case kExecuteWriteCopy:
-      return PROT_READ | PROT_WRITE | PROT_EXEC;
-    default:
-      return PROT_NONE;
-  }
-}
-
 // The protection of every page: the headers read-only, each section as its flags say, and
-// pages no section covers inaccessible.
-std::vector<win::Dword> PageProtections(const pe::Headers& headers) {
-  std::vector<win::Dword> pages(headers.sizeOfImage / pe::kPageSize, win::kPageNoAccess);
+// pages no section covers inaccessible. Pages the loader wrote are private already.
+std::vector<ImagePage> PageProtections(const PeModule& module, const std::vector<uint32_t>& written) {
+  const pe::Headers& headers = module.headers;
+  std::vector<ImagePage> pages(headers.sizeOfImage / pe::kPageSize, {win::kPageNoAccess, false});
   const uint32_t headerPages = (headers.sizeOfHeaders + pe::kPageSize - 1) / pe::kPageSize;
-  for (uint32_t i = 0; i < headerPages; ++i) pages[i] = win::kPageReadOnly;
+  for (uint32_t i = 0; i < headerPages; ++i) pages[i].protect = win::kPageReadOnly;
   for (const pe::Section& section : headers.sections) {
     const uint32_t first = section.rva / pe::kPageSize;
     for (uint32_t i = 0; i < section.span / pe::kPageSize; ++i) {
-      pages[first + i] = SectionProtection(section.characteristics);
+      pages[first + i].protect = SectionProtection(section.characteristics);
     }
   }
+  for (uint32_t rva : written) pages[rva / pe::kPageSize].written = true;
   return pages;
 }
 
 // Gives each run of equal pages its Linux protection and records them all.
-void ProtectPages(const PeModule& module) {
-  const std::vector<win::Dword> pages = PageProtections(module.headers);
+void ProtectPages(const PeModule& module, const std::vector<uint32_t>& written) {
+  const std::vector<ImagePage> pages = PageProtections(module, written);
   for (size_t first = 0; first < pages.size();) {
     size_t end = first;
-    while (end < pages.size() && pages[end] == pages[first]) ++end;
+    while (end < pages.size() && pages[end].protect == pages[first].protect) ++end;
     mprotect(reinterpret_cast<void*>(uintptr_t{module.base} + first * pe::kPageSize),
-             (end - first) * pe::kPageSize, LinuxAccessOf(pages[first]));
+             (end - first) * pe::kPageSize, LinuxProtection(pages[first].protect));
     first = end;
   }
   RegisterImagePages(module.base, pages);
@@ -89,7 +70,9 @@ uint8_t* ReserveImage(const pe::Headers& headers) {
 }
 
 // Reads the directories, relocates and binds the laid-out image; false with the failure.
-bool PrepareImage(PeModule& module, std::span<uint8_t> image, PeLoadFailure* failure) {
+// written receives the RVA of every word the loader changed.
+bool PrepareImage(PeModule& module, std::span<uint8_t> image, std::vector<uint32_t>* written,
+                  PeLoadFailure* failure) {
   std::vector<pe::ImportedModule> imports;
   std::vector<pe::Relocation> relocations;
   std::string problem;
@@ -109,8 +92,15 @@ bool PrepareImage(PeModule& module, std::span<uint8_t> image, PeLoadFailure* fai
                 win::kErrorInvalidAddress};
     return false;
   }
-  pe::ApplyRelocations(image, relocations, delta);
+  if (delta != 0) {
+    pe::ApplyRelocations(image, relocations, delta);
+    for (const pe::Relocation& relocation : relocations) written->push_back(relocation.rva);
+  }
   if (!BindImports(image, imports, &module.usesMsvcrt, failure)) return false;
+  for (const pe::ImportedModule& dll : imports) {
+    for (const pe::ImportedFunction& function : dll.functions) written->push_back(function.slotRva);
+  }
+  if (module.tls.indexRva != 0) written->push_back(module.tls.indexRva);
   return GiveModuleStaticTls(module, image, failure);
 }
 
@@ -135,12 +125,13 @@ std::unique_ptr<PeModule> MapPeModule(const std::string& linuxPath,
   module->size = module->headers.sizeOfImage;
   const std::span<uint8_t> bytes(image, module->size);
   pe::LayOutImage(file, module->headers, bytes);
-  if (!PrepareImage(*module, bytes, failure)) {
+  std::vector<uint32_t> written;
+  if (!PrepareImage(*module, bytes, &written, failure)) {
     module->usesMsvcrt = false;  // msvcrt has not counted it yet
     UnmapPeModule(*module);
     return nullptr;
   }
-  ProtectPages(*module);
+  ProtectPages(*module, written);
   if (module->usesMsvcrt) MsvcrtUserArrived();
   return module;
 }
