@@ -238,7 +238,8 @@ TEST_F(PeLoading, ImageOwnWritesAreNotHostWrites) {
   const win::Module module = Load(dll);
   ASSERT_NE(module, nullptr) << standin::LastLoadError();
   standin::ClearRecords();
-  void* page = AddressPointer(At(module, SectionRva(kTextSection)));
+  // A padding byte between the code's functions.
+  void* page = AddressPointer(At(module, SectionRva(kTextSection) + 0x30));
   win::Dword previous = 0;
 
   ASSERT_TRUE(VirtualProtect(page, 4, win::kPageExecuteReadWrite, &previous));
