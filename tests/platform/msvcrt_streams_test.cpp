@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -24,6 +25,15 @@ std::string FileBytes(const fs::path& path) {
 
 void PutBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// msvcrt's vprintf with the arguments given.
+int VprintfOf(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const int result = crt::vprintf(format, arguments);
+  va_end(arguments);
+  return result;
 }
 
 // Each test works in its own current folder.
@@ -144,7 +154,7 @@ TEST_F(MsvcrtStreams, BlockReadsAndWritesCountWholeItems) {
   crt::File* file = crt::fopen("items.bin", "w+b");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(crt::fwrite("abcdefg", 2, 3, file), 3u);
-  EXPECT_EQ(crt::fputs("!", file), 0);
+  EXPECT_EQ(crt::fputc('!', file), '!');
   EXPECT_EQ(crt::fflush(nullptr), 0);
   EXPECT_EQ(FileBytes(currentFolder_ / "items.bin"), "abcdef!");
   crt::rewind(file);
@@ -184,6 +194,7 @@ TEST_F(MsvcrtStreams, StdoutWritesTextModeThroughAtOnce) {
   const int printed = crt::printf("%d\n", 5);
   const int putsResult = crt::puts("line");
   const int fprinted = crt::fprintf(&crt::iob[1], "%s", "x");
+  const int vprinted = VprintfOf("%c\n", 'v');
   const std::string seenBeforeAnyFlush = FileBytes(captured);
   dup2(saved, 1);
   ::close(saved);
@@ -192,7 +203,8 @@ TEST_F(MsvcrtStreams, StdoutWritesTextModeThroughAtOnce) {
   EXPECT_EQ(printed, 2);
   EXPECT_EQ(putsResult, 0);
   EXPECT_EQ(fprinted, 1);
-  EXPECT_EQ(seenBeforeAnyFlush, "5\r\nline\r\nx");
+  EXPECT_EQ(vprinted, 2);
+  EXPECT_EQ(seenBeforeAnyFlush, "5\r\nline\r\nxv\r\n");
 }
 
 // ---- Descriptors -------------------------------------------------------------------------------
