@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "camera_plugin/angle_wrap.h"
 #include "camera_plugin/follow/follow_camera.h"
 #include "camera_plugin/host_address_table.h"
 #include "camera_plugin/host_sites.h"
@@ -12,17 +13,7 @@ int32_t lastCameraModeId = 0;
 
 namespace {
 
-constexpr float kPi = 3.14159274f;
-constexpr float kTwoPi = 6.28318548f;
-constexpr float kMinusPi = -3.14159274f;
 constexpr float kPositionStepCap = 10.0f;
-
-// Brings an angle difference into [-pi, pi).
-float WrapDifference(float d) {
-  while (d >= kPi) d -= kTwoPi;
-  while (d < kMinusPi) d += kTwoPi;
-  return d;
-}
 
 // Keeps the speed from overshooting the desired speed.
 float ClampOvershoot(float speed, float desired) {
@@ -45,7 +36,7 @@ int16_t ActiveCameraModeId() {
 void CC_CDECL SmoothAngle(float target, float* angle, float* speed, float gain, float response,
                           uint8_t wrap) {
   float d = target - *angle;
-  if (wrap != 0) d = WrapDifference(d);
+  if (wrap != 0) d = WrapAngleDifference(d);
   const float desired = d * gain;
   const float step = *HostPointer<float>(hostAddressTable.timeStep);
   *speed = ClampOvershoot(((desired - *speed) * response) * step + *speed, desired);

@@ -43,7 +43,8 @@ void AddFramesCommand(CLI::App& app, int& exitCode) {
   command->add_option("--input", input, "The frame file")->required()->check(CLI::ExistingFile);
   command->add_option("--output", output, "Where the frame lines go (default: standard output)");
   command->add_option("--host", host,
-                      "Run on this host instead of line 1's: title3, titleV, titleV-lcs");
+                      "Run on this host instead of line 1's: title3, titleV, titleV-lcs (each also "
+                      "with -protected)");
   command->add_option("--plugin", options.plugin, "The camera plug-in to load")
       ->check(CLI::ExistingFile);
   command->callback([&exitCode] {

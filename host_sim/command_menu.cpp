@@ -221,10 +221,7 @@ void AddMenuCommand(CLI::App& app, int& exitCode) {
   static MenuOptions options;
   std::vector<std::string> variantNames;
   for (const auto& [name, file] : GInputVariants()) variantNames.push_back(name);
-  command
-      ->add_option("--host", options.host,
-                   "title3, titleV, titleV-lcs, release2, release3, release5, release6, unknown")
-      ->required();
+  command->add_option("--host", options.host, AllHostKindNames())->required();
   command->add_option("--plugin", options.plugin, "The plug-in file to load")
       ->check(CLI::ExistingFile);
   command->add_flag("--without-debugmenu", options.withoutMenu,

@@ -6,6 +6,7 @@
 #include "host_sim/commands.h"
 #include "host_sim/host_image.h"
 #include "platform/standin/standin.h"
+#include "platform/win_api.h"
 
 namespace hostsim {
 
@@ -22,11 +23,22 @@ std::string HexBytes(const std::vector<uint8_t>& bytes) {
   return text;
 }
 
+// The plug-in's title-V variant flag, found by its symbol: "0", "1", or "unknown" when the
+// plug-in does not expose it.
+std::string LcsVariantOf(void* module) {
+  const auto* flag = reinterpret_cast<const uint8_t*>(
+      GetProcAddress(static_cast<win::Module>(module), "_ZN6orvane10lcsVariantE"));
+  return flag != nullptr ? std::to_string(*flag) : "unknown";
+}
+
 int RunPatches(HostKind kind, const std::string& plugin) {
   HostImage image(kind);
   standin::ClearRecords();
-  const bool loaded = LoadPlugin(plugin) != nullptr;
-  std::printf("load: %s\n", loaded ? "ok" : "failed");
+  void* module = LoadPlugin(plugin);
+  std::printf("load: %s\n", module != nullptr ? "ok" : "failed");
+  if (module != nullptr && IsTitleV(kind)) {
+    std::printf("lcsVariant: %s\n", LcsVariantOf(module).c_str());
+  }
   for (const standin::HostWrite& write : standin::HostWrites()) {
     std::printf("0x%08X %zu %s -> %s\n", write.address, write.before.size(),
                 HexBytes(write.before).c_str(), HexBytes(write.after).c_str());
@@ -41,10 +53,7 @@ void AddPatchesCommand(CLI::App& app, int& exitCode) {
       "patches", "Load the camera plug-in into a host and print every host write it made");
   static std::string host;
   static std::string plugin = BuiltFileBesideProgram("Orvane.asi");
-  command
-      ->add_option("--host", host,
-                   "title3, titleV, titleV-lcs, release2, release3, release5, release6, unknown")
-      ->required();
+  command->add_option("--host", host, AllHostKindNames())->required();
   command->add_option("--plugin", plugin, "The plug-in file to load")->check(CLI::ExistingFile);
   command->callback([&exitCode] {
     const std::optional<HostKind> kind = ParseHostKind(host);

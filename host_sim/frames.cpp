@@ -363,7 +363,9 @@ FramesSetup SetupAt(const Json& json, int line) {
       const std::optional<HostKind> kind =
           value.is_string() ? ParseHostKind(value.get<std::string>()) : std::nullopt;
       if (!kind || !(IsTitle3(*kind) || IsTitleV(*kind))) {
-        throw FramesInputError(line, "host", "expected \"title3\", \"titleV\" or \"titleV-lcs\"");
+        throw FramesInputError(line, "host",
+                               "expected \"title3\", \"titleV\" or \"titleV-lcs\""
+                               " (each also with \"-protected\")");
       }
       setup.host = *kind;
     } else if (name == "settings") {

@@ -20,44 +20,60 @@ namespace {
 
 constexpr uint32_t kPage = 0x1000;
 
-struct KindName {
+enum class Title { None, Three, V };
+
+// What each host is: its name, its title, and how its image is built.
+struct KindInfo {
   HostKind kind;
   const char* name;
+  Title title;
+  bool lcsMarker;         // title V with "lcs." at the marker address
+  bool copyOnWrite;       // laid out as a program whose sections carry the write flag
+  uint32_t releaseProbe;  // a further recognised release: where its probe bytes stand
 };
-constexpr std::array<KindName, 8> kKindNames{{
-    {HostKind::Title3, "title3"},
-    {HostKind::TitleV, "titleV"},
-    {HostKind::TitleVLcs, "titleV-lcs"},
-    {HostKind::Release2, "release2"},
-    {HostKind::Release3, "release3"},
-    {HostKind::Release5, "release5"},
-    {HostKind::Release6, "release6"},
-    {HostKind::Unknown, "unknown"},
+constexpr std::array<KindInfo, 11> kKinds{{
+    {HostKind::Title3, "title3", Title::Three, false, false, 0},
+    {HostKind::TitleV, "titleV", Title::V, false, false, 0},
+    {HostKind::TitleVLcs, "titleV-lcs", Title::V, true, false, 0},
+    {HostKind::Title3Protected, "title3-protected", Title::Three, false, true, 0},
+    {HostKind::TitleVProtected, "titleV-protected", Title::V, false, true, 0},
+    {HostKind::TitleVLcsProtected, "titleV-lcs-protected", Title::V, true, true, 0},
+    {HostKind::Release2, "release2", Title::None, false, false, kRelease2Probe},
+    {HostKind::Release3, "release3", Title::None, false, false, kRelease3Probe},
+    {HostKind::Release5, "release5", Title::None, false, false, kRelease5Probe},
+    {HostKind::Release6, "release6", Title::None, false, false, kRelease6Probe},
+    {HostKind::Unknown, "unknown", Title::None, false, false, 0},
 }};
 
-// The Linux protection that stands for a Windows one.
-int LinuxProtection(win::Dword protect) {
-  switch (protect) {
-    case win::kPageReadOnly:
-      return PROT_READ;
-    case win::kPageReadWrite:
-      return PROT_READ | PROT_WRITE;
-    case win::kPageExecute:
-    case win::kPageExecuteRead:
-      return PROT_READ | PROT_EXEC;
-    case win::kPageExecuteReadWrite:
-      return PROT_READ | PROT_WRITE | PROT_EXEC;
-    default:
-      return PROT_NONE;
+const KindInfo& InfoOf(HostKind kind) {
+  for (const KindInfo& info : kKinds) {
+    if (info.kind == kind) return info;
   }
+  throw std::logic_error("a host kind without a description");
 }
 
 void Protect(uint32_t begin, uint32_t end, win::Dword protect) {
   if (end <= begin) return;
-  if (mprotect(HostImage::At(begin), end - begin, LinuxProtection(protect)) != 0) {
+  if (mprotect(HostImage::At(begin), end - begin, standin::LinuxProtectionOf(protect)) != 0) {
     throw std::runtime_error("mprotect of the host image failed");
   }
   standin::RegisterRegion(begin, end - begin, protect);
+}
+
+// The pages of an image as the game's loader leaves them: headers read-only, then code, read-only
+// data and writable data. A program whose sections all carry the write flag has its code copy-on-
+// write and one copy-on-write data section for everything after the code.
+void ProtectImage(uint32_t codeEnd, uint32_t readOnlyEnd, bool copyOnWrite) {
+  constexpr uint32_t kCodeBase = kImageBase + kPage;
+  Protect(kImageBase, kCodeBase, win::kPageReadOnly);
+  if (copyOnWrite) {
+    Protect(kCodeBase, codeEnd, win::kPageExecuteWriteCopy);
+    Protect(codeEnd, kImageEnd, win::kPageWriteCopy);
+    return;
+  }
+  Protect(kCodeBase, codeEnd, win::kPageExecuteRead);
+  Protect(codeEnd, readOnlyEnd, win::kPageReadOnly);
+  Protect(readOnlyEnd, kImageEnd, win::kPageReadWrite);
 }
 
 void WriteWord(uint32_t address, uint32_t value) {
@@ -89,24 +105,34 @@ void EmitEntryStub(uint32_t address, uint32_t body) {
 }  // namespace
 
 std::optional<HostKind> ParseHostKind(std::string_view name) {
-  for (const KindName& entry : kKindNames) {
+  for (const KindInfo& entry : kKinds) {
     if (name == entry.name) return entry.kind;
   }
   return std::nullopt;
 }
 
 const char* HostKindName(HostKind kind) {
-  for (const KindName& entry : kKindNames) {
+  for (const KindInfo& entry : kKinds) {
     if (kind == entry.kind) return entry.name;
   }
   return "?";
 }
 
+std::string AllHostKindNames() {
+  std::string names;
+  for (const KindInfo& entry : kKinds)
+    names += (names.empty() ? "" : ", ") + std::string(entry.name);
+  return names;
+}
+
 bool IsTitle3(HostKind kind) {
-  return kind == HostKind::Title3;
+  return InfoOf(kind).title == Title::Three;
 }
 bool IsTitleV(HostKind kind) {
-  return kind == HostKind::TitleV || kind == HostKind::TitleVLcs;
+  return InfoOf(kind).title == Title::V;
+}
+bool HasCopyOnWriteSections(HostKind kind) {
+  return InfoOf(kind).copyOnWrite;
 }
 
 HostImage::HostImage(HostKind kind) : kind_(kind) {
@@ -116,31 +142,23 @@ HostImage::HostImage(HostKind kind) : kind_(kind) {
     throw std::runtime_error("cannot map the host image at its fixed address");
   }
   ResetHostState();
+  const KindInfo& info = InfoOf(kind);
   uint32_t codeEnd = 0x670000;
   uint32_t readOnlyEnd = 0x670000;
-  if (IsTitle3(kind)) {
+  if (info.title == Title::Three) {
     BuildTitle(Title3Tables());
-  } else if (IsTitleV(kind)) {
+  } else if (info.title == Title::V) {
     BuildTitle(TitleVTables());
-    if (kind == HostKind::TitleVLcs) WriteWord(kTitleVMarkerAddress, 0x2E73636C);
+    if (info.lcsMarker) WriteWord(kTitleVMarkerAddress, 0x2E73636C);
     BuildAnimGroups(*this);
-  } else {
-    const uint32_t probes[] = {kRelease2Probe, kRelease3Probe, kRelease5Probe, kRelease6Probe};
-    const int index = kind == HostKind::Release2   ? 0
-                      : kind == HostKind::Release3 ? 1
-                      : kind == HostKind::Release5 ? 2
-                      : kind == HostKind::Release6 ? 3
-                                                   : -1;
-    if (index >= 0) WriteWord(probes[index], 0xB85548EC);
+  } else if (info.releaseProbe != 0) {
+    WriteWord(info.releaseProbe, 0xB85548EC);
   }
   if (tables_ != nullptr) {
     codeEnd = tables_->codeEnd;
     readOnlyEnd = tables_->readOnlyEnd;
   }
-  Protect(kImageBase, kImageBase + kPage, win::kPageReadOnly);
-  Protect(kImageBase + kPage, codeEnd, win::kPageExecuteRead);
-  Protect(codeEnd, readOnlyEnd, win::kPageReadOnly);
-  Protect(readOnlyEnd, kImageEnd, win::kPageReadWrite);
+  ProtectImage(codeEnd, readOnlyEnd, info.copyOnWrite);
 }
 
 HostImage::~HostImage() {
@@ -155,7 +173,7 @@ void HostImage::PokeBytes(uint32_t address, const void* bytes, uint32_t size) {
   const win::Dword protect = standin::ProtectionAt(address);
   mprotect(At(first), end - first, PROT_READ | PROT_WRITE | PROT_EXEC);
   std::memcpy(At(address), bytes, size);
-  mprotect(At(first), end - first, LinuxProtection(protect));
+  mprotect(At(first), end - first, standin::LinuxProtectionOf(protect));
 }
 
 void HostImage::BuildTitle(const TitleTables& tables) {

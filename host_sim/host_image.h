@@ -17,14 +17,31 @@
 
 namespace hostsim {
 
-// The hosts the simulator can build.
-enum class HostKind { Title3, TitleV, TitleVLcs, Release2, Release3, Release5, Release6, Unknown };
+// The hosts the simulator can build. The -Protected ones are the same builds laid out as a
+// program whose sections all carry the write flag (common in copy-protected programs): their code
+// pages read as PAGE_EXECUTE_WRITECOPY and their data pages as PAGE_WRITECOPY until written.
+enum class HostKind {
+  Title3,
+  TitleV,
+  TitleVLcs,
+  Title3Protected,
+  TitleVProtected,
+  TitleVLcsProtected,
+  Release2,
+  Release3,
+  Release5,
+  Release6,
+  Unknown
+};
 
-// "title3", "titleV", "titleV-lcs", "release2", ..., "unknown".
+// "title3", "titleV", "titleV-lcs", "title3-protected", ..., "release2", ..., "unknown".
 std::optional<HostKind> ParseHostKind(std::string_view name);
 const char* HostKindName(HostKind kind);
-bool IsTitle3(HostKind kind);  // the supported title-3 build
+// Every host name, comma-separated, for help texts.
+std::string AllHostKindNames();
+bool IsTitle3(HostKind kind);  // the supported title-3 build, in either layout
 bool IsTitleV(HostKind kind);  // the supported title-V build, with or without the marker
+bool HasCopyOnWriteSections(HostKind kind);  // the -protected layout
 
 // The fixed range every host image occupies.
 constexpr uint32_t kImageBase = 0x400000;

@@ -133,9 +133,10 @@ inline float SlopePitch(const FollowFrame& frame, Vec3 forward) {
   const float vehiclePitch =
       NarrowAtan2(forward.z, NarrowSqrt(forward.x * forward.x + forward.y * forward.y));
   const float rise = (frame.targetPoint.z - ReadField(frame.vehicle, V::positionZ)) + h;
-  float slopePitch = static_cast<float>(
-      static_cast<double>(vehiclePitch) * std::cos(static_cast<double>(rel)) +
-      std::atan2(static_cast<double>(rise), static_cast<double>(reach * kSlopeReachScale)));
+  // Only the product with cos(rel) stays in double; the arc tangent is narrowed like every other.
+  float slopePitch =
+      static_cast<float>(static_cast<double>(vehiclePitch) * std::cos(static_cast<double>(rel)) +
+                         static_cast<double>(NarrowAtan2(rise, reach * kSlopeReachScale)));
   const Vec3 turnVelocity = ReadField(frame.vehicle, V::turnVelocity);
   if (frame.classInfo.plainCar && ReadField(frame.vehicle, V::wheelContactCount) > 1 &&
       std::fabs(Dot(forward, turnVelocity)) < kRollTurnLimit) {

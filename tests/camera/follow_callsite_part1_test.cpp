@@ -346,7 +346,7 @@ float SlopePitch(const CallSiteSetup& s, const Phase1& p, float beta) {
   const float rise = (p.targetPoint[2] - s.positionZ) + h;
   float slope =
       static_cast<float>(static_cast<double>(vehiclePitch) * std::cos(static_cast<double>(rel)) +
-                         std::atan2(static_cast<double>(rise), static_cast<double>(k * 1.2f)));
+                         static_cast<double>(Atan2(rise, k * 1.2f)));
   if (p.cond.plainCar && s.wheelContacts > 1 && std::fabs(Dot(f, s.turnVelocity)) < 0.05f) {
     const Vec3& r = s.right;
     const float roll = Atan2(r[2], Sqrt(r[0] * r[0] + r[1] * r[1]));

@@ -1,0 +1,65 @@
+// host-sim patches: the verdict, title V's variant flag, and the same output on a host laid out
+// with copy-on-write sections as on the plain one.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tests/camera/host_fixture.h"
+
+namespace camera_test {
+namespace {
+
+// Runs host-sim (an i386 program, like the tests) and returns what it printed.
+std::string RunHostSim(const std::string& arguments) {
+  const std::string command =
+      "qemu-i386 " + (BuildFolder() / "host-sim").string() + " " + arguments + " 2>&1";
+  std::string output;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char chunk[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
+  pclose(pipe);
+  return output;
+}
+
+struct PatchesCase {
+  const char* name;
+  const char* host;
+  const char* plainTwin;  // a host whose output must be the same, or null
+  const char* opening;    // the first lines
+};
+
+// Names the case in test listings.
+void PrintTo(const PatchesCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class PatchesCommand : public ::testing::TestWithParam<PatchesCase> {};
+
+TEST_P(PatchesCommand, OpensWithTheVerdictAndTheVariantFlag) {
+  const std::string output = RunHostSim(std::string("patches --host ") + GetParam().host);
+  EXPECT_EQ(output.substr(0, std::strlen(GetParam().opening)), GetParam().opening) << output;
+  if (GetParam().plainTwin != nullptr) {
+    EXPECT_EQ(output, RunHostSim(std::string("patches --host ") + GetParam().plainTwin));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, PatchesCommand,
+    ::testing::Values(
+        PatchesCase{"title3", "title3", nullptr, "load: ok\n0x00456F40 5 "},
+        PatchesCase{"titleV", "titleV", nullptr, "load: ok\nlcsVariant: 0\n0x004864E3 5 "},
+        PatchesCase{"titleV_lcs", "titleV-lcs", nullptr, "load: ok\nlcsVariant: 1\n0x004864E3 5 "},
+        PatchesCase{"title3_protected", "title3-protected", "title3", "load: ok\n0x00456F40 5 "},
+        PatchesCase{"titleV_protected", "titleV-protected", "titleV", "load: ok\nlcsVariant: 0\n"},
+        PatchesCase{"titleV_lcs_protected", "titleV-lcs-protected", "titleV-lcs",
+                    "load: ok\nlcsVariant: 1\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PatchesCommandRefusal, PrintsNothingAfterAFailedLoad) {
+  EXPECT_EQ(RunHostSim("patches --host release5"), "load: failed\n");
+}
+
+}  // namespace
+}  // namespace camera_test
