@@ -155,14 +155,22 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
   return !in.bad();
 }
 
+// Whether the file starts as a PE image does ("MZ"); only its first bytes are read.
+bool StartsLikePe(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  uint8_t start[2] = {};
+  in.read(reinterpret_cast<char*>(start), sizeof start);
+  return in.gcount() == sizeof start && pe::LooksLikePe(start);
+}
+
 // Loads a library file by its contents: a PE image or an ELF shared object.
 win::Module LoadNewLibrary(ModuleTable& table, const std::string& path) {
+  if (!StartsLikePe(path)) return LoadNewElfLibrary(table, path);
   std::vector<uint8_t> file;
   if (!ReadWholeFile(path, &file)) {
     return FailLoad(path + ": cannot be read", win::kErrorAccessDenied);
   }
-  if (pe::LooksLikePe(file)) return LoadNewPeLibrary(table, path, file);
-  return LoadNewElfLibrary(table, path);
+  return LoadNewPeLibrary(table, path, file);
 }
 
 // LoadLibrary for a UTF-8 name: a loaded module by that name, else the file the name leads to.

@@ -182,6 +182,11 @@ uint8_t* CreateCurrentBlock() {
   return teb;
 }
 
+// The loading thread's block is made as this library loads, before anything else is mapped, so
+// that making it later cannot move where the next library lands (tests compare write lists,
+// with the plug-in's addresses in them, between runs).
+[[maybe_unused]] const bool firstBlockAtLoad = (CreateCurrentBlock(), true);
+
 }  // namespace
 
 uint8_t* CurrentTeb() {
