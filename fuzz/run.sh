@@ -41,4 +41,5 @@ run_target() {
 
 run_target brenmoth_reader_fuzz "$here/corpus/brenmoth"
 run_target brenmoth_check_fuzz "$here/corpus/brenmoth"
+run_target pe_parser_fuzz "$here/corpus/pe"
 exit $status

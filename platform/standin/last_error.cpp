@@ -1,23 +1,18 @@
-// The calling thread's last-error code.
+// The calling thread's last-error code, kept where Windows keeps it: in the thread's
+// environment block (fs:[0x34]), so PE code and our code share it.
+#include "platform/standin/thread_block.h"
 #include "platform/win_api.h"
-
-namespace {
-
-// One code per thread, as Windows keeps it in the thread's own block.
-thread_local win::Dword lastError = win::kErrorSuccess;
-
-}  // namespace
 
 extern "C" {
 
 // Sets the calling thread's last-error code.
 void CC_STDCALL SetLastError(win::Dword error) {
-  lastError = error;
+  standin::detail::TebWord(standin::detail::kTebLastError) = error;
 }
 
 // The calling thread's last-error code.
 win::Dword CC_STDCALL GetLastError() {
-  return lastError;
+  return standin::detail::TebWord(standin::detail::kTebLastError);
 }
 
 }  // extern "C"

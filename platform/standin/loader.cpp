@@ -1,13 +1,21 @@
 // LoadLibrary, FreeLibrary and GetModuleHandleEx: the module references and DllMain.
+//
+// A library file is an ELF shared object (opened with dlopen) or a PE image (mapped by our own
+// loader, platform/standin/pe), told apart by its first bytes.
 #include <dlfcn.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "platform/standin/module_table.h"
 #include "platform/standin/paths.h"
+#include "platform/standin/pe/pe_module.h"
 #include "platform/standin/standin.h"
 #include "platform/standin/text.h"
+#include "platform/standin/thread_block.h"
 #include "platform/win_api.h"
 
 namespace standin {
@@ -21,11 +29,23 @@ using detail::ModuleTable;
 // A library's entry point as Windows calls it.
 using DllEntry = win::Bool(CC_STDCALL*)(void* module, win::Dword reason, void* reserved);
 
+// Why the calling thread's last LoadLibrary failed; empty when it succeeded.
+thread_local std::string lastLoadError;
+
+// Fails a load: the message for LastLoadError and the last error for GetLastError.
+win::Module FailLoad(const std::string& message, win::Dword error) {
+  lastLoadError = message;
+  SetLastError(error);
+  return nullptr;
+}
+
 constexpr win::Dword kKnownHandleFlags =
     win::kModuleFlagPin | win::kModuleFlagUnchangedRefcount | win::kModuleFlagFromAddress;
 
-// Tells a library about attach or detach through its own DllMain; TRUE when it has none.
+// Tells a library about attach or detach: a PE module through its TLS callbacks and entry
+// point, an ELF library through its own DllMain; TRUE when it has none.
 win::Bool NotifyEntry(const ModuleRecord& record, win::Dword reason) {
+  if (record.pe != nullptr) return detail::NotifyPeModule(*record.pe, reason);
   void* entry = detail::OwnExport(record, "DllMain");
   if (entry == nullptr) return win::kTrue;
   // Dynamic loads and FreeLibrary pass a null reserved word.
@@ -41,9 +61,13 @@ void UnloadLibrary(ModuleTable& table, uint32_t base) {
   // DllMain may have loaded or freed libraries meanwhile, so the position is sought again.
   found = std::find_if(table.libraries.begin(), table.libraries.end(), hasBase);
   if (found == table.libraries.end()) return;
-  void* library = (*found)->library;
+  std::unique_ptr<ModuleRecord> leaving = std::move(*found);
   table.libraries.erase(found);
-  dlclose(library);
+  if (leaving->pe != nullptr) {
+    detail::UnmapPeModule(*leaving->pe);
+  } else {
+    dlclose(leaving->library);
+  }
 }
 
 // Adds a reference; only libraries count them, every other module stays for good.
@@ -57,13 +81,57 @@ void ReleaseReference(ModuleTable& table, ModuleRecord& record) {
   if (--record.refCount == 0) UnloadLibrary(table, record.base);
 }
 
-// Opens a library file and runs its process attach; its handle, or null with the last error.
-win::Module LoadNewLibrary(ModuleTable& table, const std::string& path) {
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    SetLastError(win::kErrorBadExeFormat);
-    return nullptr;
+// Lists a new library and runs its process attach; its handle, or null with the last error.
+win::Module AttachNewLibrary(ModuleTable& table, std::unique_ptr<ModuleRecord> record) {
+  record->arrival = ++table.arrivals;
+  ModuleRecord* loaded = record.get();
+  // Listed before DllMain runs, so the library can find itself from inside it.
+  table.libraries.push_back(std::move(record));
+  if (NotifyEntry(*loaded, win::kDllProcessAttach) == win::kFalse) {
+    const std::string path = loaded->windowsPath;
+    ReleaseReference(table, *loaded);
+    return FailLoad(path + ": its entry point refused process attach (returned FALSE)",
+                    win::kErrorDllInitFailed);
   }
+  return detail::HandleOf(*loaded);
+}
+
+// The loaded PE library mapped from the same file (a link or another spelling), or null.
+ModuleRecord* FindSameFile(ModuleTable& table, const struct stat& file) {
+  for (auto& record : table.libraries) {
+    struct stat other {};
+    if (record->pe == nullptr || stat(record->pe->linuxPath.c_str(), &other) != 0) continue;
+    if (other.st_dev == file.st_dev && other.st_ino == file.st_ino) return record.get();
+  }
+  return nullptr;
+}
+
+// Maps a PE library file and runs its process attach; its handle, or null with the last error.
+win::Module LoadNewPeLibrary(ModuleTable& table, const std::string& path,
+                             const std::vector<uint8_t>& file) {
+  struct stat identity {};
+  if (stat(path.c_str(), &identity) == 0) {
+    if (ModuleRecord* known = FindSameFile(table, identity)) {
+      AddReference(*known);
+      return detail::HandleOf(*known);
+    }
+  }
+  // The loading thread's environment block exists before the image's TLS data is handed out.
+  detail::SelectThreadBlock();
+  detail::PeLoadFailure failure;
+  std::shared_ptr<detail::PeModule> pe = detail::MapPeModule(path, file, &failure);
+  if (pe == nullptr) return FailLoad(path + ": " + failure.message, failure.error);
+  auto record = std::make_unique<ModuleRecord>();
+  record->base = pe->base;
+  record->windowsPath = ToWindowsPath(path);
+  record->pe = std::move(pe);
+  return AttachNewLibrary(table, std::move(record));
+}
+
+// Opens an ELF library file and runs its process attach; its handle, or null with the last error.
+win::Module LoadNewElfLibrary(ModuleTable& table, const std::string& path) {
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return FailLoad(dlerror(), win::kErrorBadExeFormat);
   const uint32_t base = detail::ImageBase(library);
   ModuleRecord* known = detail::FindByHandle(table, reinterpret_cast<win::Module>(uintptr_t{base}));
   if (known != nullptr && known->kind == ModuleKind::Library) {
@@ -76,22 +144,40 @@ win::Module LoadNewLibrary(ModuleTable& table, const std::string& path) {
   record->base = base;
   record->windowsPath = ToWindowsPath(path);
   record->library = library;
-  record->arrival = ++table.arrivals;
-  ModuleRecord* loaded = record.get();
-  // Listed before DllMain runs, so the library can find itself from inside it.
-  table.libraries.push_back(std::move(record));
-  if (NotifyEntry(*loaded, win::kDllProcessAttach) == win::kFalse) {
-    ReleaseReference(table, *loaded);
-    SetLastError(win::kErrorDllInitFailed);
-    return nullptr;
+  return AttachNewLibrary(table, std::move(record));
+}
+
+// The whole file, or false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// Whether the file starts as a PE image does ("MZ"); only its first bytes are read.
+bool StartsLikePe(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  uint8_t start[2] = {};
+  in.read(reinterpret_cast<char*>(start), sizeof start);
+  return in.gcount() == sizeof start && pe::LooksLikePe(start);
+}
+
+// Loads a library file by its contents: a PE image or an ELF shared object.
+win::Module LoadNewLibrary(ModuleTable& table, const std::string& path) {
+  if (!StartsLikePe(path)) return LoadNewElfLibrary(table, path);
+  std::vector<uint8_t> file;
+  if (!ReadWholeFile(path, &file)) {
+    return FailLoad(path + ": cannot be read", win::kErrorAccessDenied);
   }
-  return detail::HandleOf(*loaded);
+  return LoadNewPeLibrary(table, path, file);
 }
 
 // LoadLibrary for a UTF-8 name: a loaded module by that name, else the file the name leads to.
 win::Module LoadLibraryNamed(const std::string& name) {
   ModuleTable& table = detail::Modules();
   std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
+  lastLoadError.clear();
   const std::string fileName = detail::WithDefaultExtension(name);
   if (ModuleRecord* loaded = detail::FindByName(table, fileName)) {
     AddReference(*loaded);
@@ -99,8 +185,9 @@ win::Module LoadLibraryNamed(const std::string& name) {
   }
   const std::string path = detail::FindLibraryFile(fileName, table.programFolder);
   if (path.empty()) {
-    SetLastError(win::kErrorModNotFound);
-    return nullptr;
+    const char* where =
+        detail::IsPathName(fileName) ? "" : " in the program folder or the current folder";
+    return FailLoad(fileName + ": no such file" + where, win::kErrorModNotFound);
   }
   return LoadNewLibrary(table, detail::AbsoluteLinuxPath(path));
 }
@@ -145,6 +232,10 @@ win::Bool GetModuleHandleExAny(win::Dword flags, const void* name, bool wide, wi
 }
 
 }  // namespace
+
+std::string LastLoadError() {
+  return lastLoadError;
+}
 
 void UnloadAll() {
   ModuleTable& table = detail::Modules();

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/standin/image_pages.h"
 #include "platform/standin/proc_maps.h"
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
@@ -30,11 +31,13 @@ struct Page {
   std::vector<uint8_t> original;
 };
 
-// A region the simulated host announced, with each of its pages.
+// A region the simulated host announced, or a loaded PE image, with each of its pages. Only the
+// host's regions record the writes made into them.
 struct Region {
   uint32_t base;
   win::Dword allocationProtect;
   std::vector<Page> pages;
+  bool recordsWrites = true;
 };
 
 // The bytes of a range taken when it was made writable, kept until its protection changes again.
@@ -242,10 +245,19 @@ bool IsSpanReadable(PageLookup& lookup, const PageSpan& span) {
   return true;
 }
 
-// Whether every page of the span lies in a registered region.
+// Whether every page of the span lies in a registered region (the host's or a loaded image's).
 bool IsSpanRegistered(const std::map<uint32_t, Region>& regions, const PageSpan& span) {
   for (uint32_t i = 0; i < span.count; ++i) {
     if (FindRegion(regions, PageAt(span, i)) == nullptr) return false;
+  }
+  return true;
+}
+
+// Whether every page of the span lies in a region of the host, whose writes are recorded.
+bool IsSpanInHostRegions(const std::map<uint32_t, Region>& regions, const PageSpan& span) {
+  for (uint32_t i = 0; i < span.count; ++i) {
+    const Region* region = FindRegion(regions, PageAt(span, i));
+    if (region == nullptr || !region->recordsWrites) return false;
   }
   return true;
 }
@@ -306,7 +318,7 @@ bool CloseSnapshot(MemoryState& state, PageLookup& lookup, uint32_t address, uin
 
 // Opens a snapshot of a range just made writable, when the range lies in registered regions.
 void OpenSnapshot(MemoryState& state, uint32_t address, uint32_t size, const PageSpan& span) {
-  if (size == 0 || !IsSpanRegistered(state.regions, span)) return;
+  if (size == 0 || !IsSpanInHostRegions(state.regions, span)) return;
   state.snapshots.push_back(
       {address, size, std::vector<uint8_t>(BytesAt(address), BytesAt(address) + size)});
 }
@@ -423,9 +435,32 @@ int LinuxProtectionOf(win::Dword protect) {
 void ForgetRegions() {
   MemoryState& state = Memory();
   std::lock_guard<std::mutex> lock(state.lock);
-  state.regions.clear();
+  std::erase_if(state.regions, [](const auto& entry) { return entry.second.recordsWrites; });
   state.snapshots.clear();
 }
+
+namespace detail {
+
+// The protection Windows gives an image's allocation as a whole.
+constexpr win::Dword kImageAllocationProtect = win::kPageExecuteWriteCopy;
+
+void RegisterImagePages(uint32_t base, const std::vector<ImagePage>& pages) {
+  MemoryState& state = Memory();
+  std::lock_guard<std::mutex> lock(state.lock);
+  Region& region = state.regions[base] = {base, kImageAllocationProtect, {}, false};
+  for (uint32_t i = 0; i < pages.size(); ++i) {
+    region.pages.push_back(Page{pages[i].protect, pages[i].written, false, {}});
+    KeepOriginal(region.pages.back(), base + i * kPageSize);
+  }
+}
+
+void ForgetImagePages(uint32_t base) {
+  MemoryState& state = Memory();
+  std::lock_guard<std::mutex> lock(state.lock);
+  state.regions.erase(base);
+}
+
+}  // namespace detail
 
 const std::vector<ProtectionChange>& ProtectionChanges() {
   return Memory().changes;

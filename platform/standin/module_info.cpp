@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/standin/module_table.h"
+#include "platform/standin/pe/pe_module.h"
 #include "platform/standin/standin.h"
 #include "platform/standin/text.h"
 #include "platform/win_api.h"
@@ -138,7 +139,9 @@ win::FarProc CC_STDCALL GetProcAddress(win::Module module, const char* name) {
     SetLastError(win::kErrorModNotFound);
     return nullptr;
   }
-  void* found = standin::ExportOf(*record, standin::ExportSymbol(name));
+  // A PE module answers from its export table, by name or by ordinal.
+  void* found = record->pe != nullptr ? standin::detail::PeExport(*record->pe, name)
+                                      : standin::ExportOf(*record, standin::ExportSymbol(name));
   if (found == nullptr) SetLastError(win::kErrorProcNotFound);
   return found;
 }

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/standin/paths.h"
+#include "platform/standin/pe/pe_module.h"
 #include "platform/standin/standin.h"
 #include "platform/standin/text.h"
 
@@ -141,6 +142,9 @@ ModuleRecord* FindByName(ModuleTable& table, const std::string& fileName) {
 }
 
 ModuleRecord* FindByAddress(ModuleTable& table, const void* address) {
+  for (auto& record : table.libraries) {
+    if (record->pe != nullptr && PeHolds(*record->pe, AddressOf(address))) return record.get();
+  }
   Dl_info info{};
   if (dladdr(address, &info) != 0 && info.dli_fbase != nullptr) {
     ModuleRecord* record = FindByHandle(table, info.dli_fbase);
@@ -165,6 +169,15 @@ void* OwnExport(const ModuleRecord& record, const char* symbol) {
   Dl_info info{};
   if (dladdr(found, &info) == 0 || AddressOf(info.dli_fbase) != record.base) return nullptr;
   return found;
+}
+
+bool IsSystemExportSwitchedOff(const char* name) {
+  ModuleTable& table = Modules();
+  std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
+  for (const auto& record : table.system) {
+    if (std::string_view(record->exportName) == name && !record->exportEnabled) return true;
+  }
+  return false;
 }
 
 uint32_t ImageBase(void* library) {

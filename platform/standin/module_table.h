@@ -12,6 +12,8 @@
 
 namespace standin::detail {
 
+struct PeModule;
+
 enum class ModuleKind { Program, Library, Listed, System };
 
 // One module. Only libraries count references; the other kinds stay for the whole process.
@@ -19,7 +21,8 @@ struct ModuleRecord {
   ModuleKind kind = ModuleKind::Library;
   uint32_t base = 0;                 // the module handle
   std::string windowsPath;           // what GetModuleFileName reports
-  void* library = nullptr;           // dlopen handle (libraries and the program)
+  void* library = nullptr;           // dlopen handle (ELF libraries and the program)
+  std::shared_ptr<PeModule> pe;      // PE libraries: the mapped image
   int refCount = 1;                  // libraries only
   bool pinned = false;               // libraries only: never unloaded by FreeLibrary
   const char* exportName = nullptr;  // system modules: their one export
@@ -61,8 +64,11 @@ ModuleRecord* FindByName(ModuleTable& table, const std::string& fileName);
 // The module whose image holds the address, or null.
 ModuleRecord* FindByAddress(ModuleTable& table, const void* address);
 
-// A symbol that the module itself exports (not one of its dependencies), or null.
+// A symbol that an ELF module itself exports (not one of its dependencies), or null.
 void* OwnExport(const ModuleRecord& record, const char* symbol);
+
+// Whether a system module's export by that name has been switched off.
+bool IsSystemExportSwitchedOff(const char* name);
 
 // Load base of a dlopen'ed object: its handle as a module.
 uint32_t ImageBase(void* library);

@@ -81,6 +81,25 @@ std::string AbsoluteLinuxPath(const std::string& path) {
   return normal;
 }
 
+std::string FindPathIgnoringCase(const std::string& linuxPath) {
+  fs::path found = fs::path(linuxPath).is_absolute() ? fs::path("/") : fs::path();
+  for (const fs::path& component : fs::path(linuxPath).relative_path()) {
+    const fs::path exact = found / component;
+    std::error_code error;
+    if (fs::exists(exact, error) || component == "." || component == "..") {
+      found = exact;
+      continue;
+    }
+    const std::string folder = found.empty() ? std::string(".") : found.string();
+    const std::vector<std::string> names = FolderEntryNames(folder);
+    auto variant = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
+      return EqualsIgnoringCase(name, component.string());
+    });
+    found /= variant != names.end() ? fs::path(*variant) : component;
+  }
+  return found.string();
+}
+
 std::string FindLibraryFile(const std::string& fileName, const std::string& programFolder) {
   if (IsPathName(fileName)) {
     const std::string linuxPath = ToLinuxPath(fileName);

@@ -19,6 +19,11 @@ std::string LastComponent(std::string_view path);
 // An absolute, lexically normal Linux path; a relative one is taken from the current folder.
 std::string AbsoluteLinuxPath(const std::string& path);
 
+// A Linux path with each component that exists in another case spelled as on disk (the exact
+// spelling first), as Windows finds files whatever the case; components that do not exist stay
+// as given, so a file about to be created keeps its name.
+std::string FindPathIgnoringCase(const std::string& linuxPath);
+
 // The file a library name (extension included) leads to, or empty when there is none: a path
 // as given, a bare name in the program folder and then in the current folder.
 std::string FindLibraryFile(const std::string& fileName, const std::string& programFolder);

@@ -8,14 +8,47 @@
 // - A module handle is the module's load base, as on Windows where it is the
 //   image base. Modules are the program, the libraries loaded through
 //   LoadLibrary, the listed modules and the built-in "kernel32" and "psapi".
-// - GetProcAddress finds only a library's own exported C symbols. An ordinal N
-//   (a name pointer below 0x10000) names the exported C symbol `_win_ordinal_N`,
-//   e.g. `extern "C" int _win_ordinal_1()` is the export with ordinal 1.
-// - A library's own exported `DllMain` (stdcall: module, reason, reserved) is
-//   called with process attach on its first load and with process detach when
-//   its last reference goes, as the Windows loader calls it.
-// - ANSI strings are UTF-8; wide strings are UTF-16.
+// - LoadLibrary tells a library file by its contents: an ELF shared object is
+//   opened with dlopen; a PE32 image (an "MZ" file: the shipped .asi files) is
+//   mapped by our own loader (platform/standin/pe) at its preferred base when
+//   that is free, else elsewhere with its base relocations applied. Its pages
+//   get the protections Windows gives an image (code PAGE_EXECUTE_READ,
+//   read-only data PAGE_READONLY, writable data PAGE_WRITECOPY until written),
+//   its imports are bound to our KERNEL32.dll (stdcall) and msvcrt.dll (cdecl)
+//   by name or by ordinal, any DLL-name case; an import we do not provide, or a
+//   bad file, fails the load with LastLoadError naming it. Both kinds are then
+//   the same to every service: handles, reference counts, module list order,
+//   GetModuleHandle*, GetModuleFileName*, FreeLibrary.
+// - GetProcAddress finds only a library's own exports: for a PE image its
+//   export table, by name or ordinal (forwarded exports are not followed); for
+//   an ELF library its exported C symbols, where an ordinal N (a name pointer
+//   below 0x10000) names the C symbol `_win_ordinal_N`, e.g.
+//   `extern "C" int _win_ordinal_1()` is the export with ordinal 1.
+//   FindSymbol finds any named function or global of either kind.
+// - Entry notifications: an ELF library's own exported `DllMain` (stdcall:
+//   module, reason, reserved), a PE image's TLS callbacks and then its entry
+//   point, are called with process attach on the first load (a FALSE answer
+//   fails the load with ERROR_DLL_INIT_FAILED and unloads it) and with process
+//   detach when the last reference goes, as the Windows loader calls them.
+//   Threads are not created through the stand-in, so no thread notifications
+//   are sent.
+// - Each thread has an environment block selected into FS (fs:[0x18] is its
+//   own address; the last error at 0x34, TlsAlloc's slots at 0xE10, the static
+//   TLS array at 0x2C), so PE code and our code share the last error. A thread
+//   gets its block on its first call into the stand-in.
+// - Our KERNEL32 (platform/standin/kernel32) offers what the shipped files
+//   import and a little more; our msvcrt (platform/standin/msvcrt) behaves as
+//   Microsoft documents msvcrt where glibc differs visibly: text-mode files
+//   (LF written as CR LF, CR LF read as LF, Ctrl-Z ends a read), ftell on a
+//   fresh append stream (0), errno numbers and messages, printf's forms,
+//   strtod's syntax, only the "C" locale, _onexit/atexit lists run when the
+//   last PE image using msvcrt unloads. Math functions forward to the Linux C
+//   library (their results may differ from msvcrt's in the last bit); domain
+//   errors go through the handler __setusermatherr installed.
+// - ANSI strings are UTF-8 (the ANSI and OEM code page is 65001); wide strings
+//   are UTF-16.
 // - Paths: drive Z: is the Linux root; other drives have no Linux counterpart.
+//   msvcrt's files are found whatever the case of their names, as on Windows.
 #pragma once
 
 #include <cstdint>
@@ -59,8 +92,9 @@ namespace standin {
 //   and the guard modifier (ERROR_NOT_SUPPORTED: the stand-in cannot keep it
 //   there).
 void RegisterRegion(uint32_t base, uint32_t size, win::Dword protect);
-// Forget every registered region (the host unmapped its image), and any write
-// still waiting for its protection to be restored.
+// Forget every region the host registered (the host unmapped its image), and
+// any write still waiting for its protection to be restored. The pages of
+// loaded PE images stay registered until those images unload.
 void ForgetRegions();
 // Make the registered pages of a range refuse every protection change from now
 // on: VirtualProtect of a range touching them fails with ERROR_ACCESS_DENIED
@@ -119,6 +153,24 @@ void SetProgramFolder(const std::string& linuxFolder);
 // relative, and one on a drive other than Z: has no Linux path ("").
 std::string ToWindowsPath(const std::string& linuxPath);
 std::string ToLinuxPath(const std::string& windowsPath);
+
+// Why the calling thread's last LoadLibrary call failed, naming the file and what is wrong with
+// it ("...Bad.asi: machine type 0x8664 is not i386 (0x14c)", "...: imports what the stand-in
+// does not provide: KERNEL32.dll!CreateFileA"); empty when that call succeeded.
+std::string LastLoadError();
+
+// A symbol of a loaded module's own file.
+struct SymbolInfo {
+  uint32_t address;  // where it lies in the loaded image
+  uint32_t size;     // bytes; 0 when the file does not record sizes (a PE file never does)
+};
+// Finds a function or variable of a loaded module by the name the Linux build gives it (C names
+// plain, C++ names mangled, e.g. "_ZN6orvane10lcsVariantE"), whether or not the module exports
+// it: for an ELF library from its dynamic symbol table, for a PE image from the COFF symbol
+// table its file keeps (the i386 leading "_" and a stdcall "@N" suffix matched for the caller),
+// else from its exports. False when the module is unknown or has no such symbol. GetProcAddress
+// still finds exports only, as on Windows.
+bool FindSymbol(win::Module module, const std::string& name, SymbolInfo* out);
 
 // The stand-in's reference count of a module (0 when it is not loaded). Only
 // libraries count references; the program, the system modules and the listed

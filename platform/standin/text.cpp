@@ -72,16 +72,23 @@ char LowerAscii(char c) {
 }  // namespace
 
 std::string Utf8FromWide(const win::WChar* text) {
+  bool malformed = false;
+  return Utf8FromWide(std::u16string_view(text), &malformed);
+}
+
+std::string Utf8FromWide(std::u16string_view text, bool* malformed) {
   std::string out;
-  for (size_t i = 0; text[i] != 0; ++i) {
+  *malformed = false;
+  for (size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
     const bool high = unit >= 0xD800 && unit <= 0xDBFF;
     const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
-    const char16_t next = high ? text[i + 1] : 0;
+    const char16_t next = high && i + 1 < text.size() ? text[i + 1] : 0;
     if (high && next >= 0xDC00 && next <= 0xDFFF) {
       AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (next - 0xDC00));
       ++i;
     } else {
+      *malformed = *malformed || high || low;
       AppendUtf8(out, (high || low) ? kReplacement : unit);
     }
   }
@@ -89,13 +96,20 @@ std::string Utf8FromWide(const win::WChar* text) {
 }
 
 std::u16string WideFromUtf8(std::string_view text) {
+  bool malformed = false;
+  return WideFromUtf8(text, &malformed);
+}
+
+std::u16string WideFromUtf8(std::string_view text, bool* malformed) {
   std::u16string out;
+  *malformed = false;
   size_t at = 0;
   while (at < text.size()) {
     const size_t length = Utf8SequenceLength(static_cast<uint8_t>(text[at]));
     const bool complete = length != 0 && at + length <= text.size();
     const char32_t code = complete ? DecodeUtf8(text, at, length) : kMalformed;
     // A malformed byte is replaced on its own, so the bytes after it still decode.
+    *malformed = *malformed || code == kMalformed;
     AppendUtf16(out, code == kMalformed ? kReplacement : code);
     at += code == kMalformed ? 1 : length;
   }

@@ -15,6 +15,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using platform_test::BothBuilds;
+using platform_test::Build;
+using platform_test::BuildCaseName;
+using platform_test::BuildName;
+using platform_test::IsStillMapped;
 using platform_test::LibraryFolderTest;
 using platform_test::WindowsFormOf;
 
@@ -205,6 +210,10 @@ struct EntryCase {
   bool expectLoaded;     // LoadLibrary returns the module
   int expectedRefCount;  // of the module afterwards (0: unloaded)
   std::vector<win::Dword> expectedReasons;
+  // Where the PE build differs: mingw's DLL start-up code (like Microsoft's) itself calls
+  // DllMain with process detach when DllMain refuses attach, whether or not the loader then
+  // unloads the library. Empty: as expectedReasons.
+  std::vector<win::Dword> expectedPeReasons = {};
 };
 
 // Names the case in test listings.
@@ -221,11 +230,11 @@ std::vector<win::Dword> RecordedReasons() {
 }
 
 class EntryNotification : public LibraryFolderTest,
-                          public testing::WithParamInterface<EntryCase> {};
+                          public testing::WithParamInterface<std::tuple<EntryCase, Build>> {};
 
 TEST_P(EntryNotification, AttachResultDecidesTheLoad) {
-  const EntryCase& c = GetParam();
-  const fs::path path = Place("fixture_entry.dll", programFolder_, "fixture_entry.dll");
+  const auto& [c, build] = GetParam();
+  const fs::path path = Place(build, "fixture_entry.dll", programFolder_, "fixture_entry.dll");
   SharedEntryProbe()->attachResult = c.attachResult;
   SharedEntryProbe()->referenceSelfOnAttach = c.referenceSelf;
   SetLastError(win::kErrorSuccess);
@@ -236,7 +245,8 @@ TEST_P(EntryNotification, AttachResultDecidesTheLoad) {
   if (!c.expectLoaded) {
     EXPECT_EQ(GetLastError(), win::kErrorDllInitFailed);
   }
-  EXPECT_EQ(RecordedReasons(), c.expectedReasons);
+  const bool peDiffers = build == Build::Pe && !c.expectedPeReasons.empty();
+  EXPECT_EQ(RecordedReasons(), peDiffers ? c.expectedPeReasons : c.expectedReasons);
   ASSERT_GE(SharedEntryProbe()->callCount, 2);
   // DllMain is given the library's own handle: its load base.
   const win::Module attachedAs = SharedEntryProbe()->calls[1].module;
@@ -250,41 +260,48 @@ TEST_P(EntryNotification, AttachResultDecidesTheLoad) {
   EXPECT_EQ(standin::ModuleRefCount(attachedAs), c.expectedRefCount);
   EXPECT_EQ(standin::FindModule("fixture_entry.dll") != nullptr, c.expectedRefCount > 0);
   // Only a library still loaded stays mapped in the process.
-  void* stillOpen = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  EXPECT_EQ(stillOpen != nullptr, c.expectedRefCount > 0);
-  if (stillOpen != nullptr) dlclose(stillOpen);
+  EXPECT_EQ(IsStillMapped(build, path, attachedAs), c.expectedRefCount > 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Results, EntryNotification,
-                         testing::Values(EntryCase{"AttachSucceeds",
-                                                   win::kTrue,
-                                                   false,
-                                                   true,
-                                                   1,
-                                                   {kStaticInitMark, win::kDllProcessAttach}},
-                                         EntryCase{"AttachSucceedsWithSelfReference",
-                                                   win::kTrue,
-                                                   true,
-                                                   true,
-                                                   2,
-                                                   {kStaticInitMark, win::kDllProcessAttach}},
-                                         EntryCase{"AttachFailsAndLibraryIsUnloaded",
-                                                   win::kFalse,
-                                                   false,
-                                                   false,
-                                                   0,
-                                                   {kStaticInitMark, win::kDllProcessAttach,
-                                                    win::kDllProcessDetach}},
-                                         EntryCase{"AttachFailsAfterSelfReferenceAndLibraryStays",
-                                                   win::kFalse,
-                                                   true,
-                                                   false,
-                                                   1,
-                                                   {kStaticInitMark, win::kDllProcessAttach}}),
-                         platform_test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Results, EntryNotification,
+    testing::Combine(testing::Values(EntryCase{"AttachSucceeds",
+                                               win::kTrue,
+                                               false,
+                                               true,
+                                               1,
+                                               {kStaticInitMark, win::kDllProcessAttach}},
+                                     EntryCase{"AttachSucceedsWithSelfReference",
+                                               win::kTrue,
+                                               true,
+                                               true,
+                                               2,
+                                               {kStaticInitMark, win::kDllProcessAttach}},
+                                     EntryCase{"AttachFailsAndLibraryIsUnloaded",
+                                               win::kFalse,
+                                               false,
+                                               false,
+                                               0,
+                                               {kStaticInitMark, win::kDllProcessAttach,
+                                                win::kDllProcessDetach}},
+                                     EntryCase{"AttachFailsAfterSelfReferenceAndLibraryStays",
+                                               win::kFalse,
+                                               true,
+                                               false,
+                                               1,
+                                               {kStaticInitMark, win::kDllProcessAttach},
+                                               {kStaticInitMark, win::kDllProcessAttach,
+                                                win::kDllProcessDetach}}),
+                     BothBuilds()),
+    BuildCaseName());
 
-TEST_F(LibraryFolderTest, SecondLoadAddsReferenceWithoutAttachingAgain) {
-  Place("fixture_entry.dll", programFolder_, "fixture_entry.dll");
+// Tests that run on the ELF and the PE build of a fixture alike.
+class EachBuild : public LibraryFolderTest, public testing::WithParamInterface<Build> {};
+
+INSTANTIATE_TEST_SUITE_P(Builds, EachBuild, BothBuilds(), BuildName());
+
+TEST_P(EachBuild, SecondLoadAddsReferenceWithoutAttachingAgain) {
+  Place(GetParam(), "fixture_entry.dll", programFolder_, "fixture_entry.dll");
   const win::Module first = LoadLibraryA("fixture_entry");
   const win::Module second = LoadLibraryA("fixture_entry.dll");
 
@@ -294,8 +311,8 @@ TEST_F(LibraryFolderTest, SecondLoadAddsReferenceWithoutAttachingAgain) {
   EXPECT_EQ(RecordedReasons(), (std::vector<win::Dword>{kStaticInitMark, win::kDllProcessAttach}));
 }
 
-TEST_F(LibraryFolderTest, LastFreeLibraryDetachesAndUnloads) {
-  const fs::path path = Place("fixture_entry.dll", programFolder_, "fixture_entry.dll");
+TEST_P(EachBuild, LastFreeLibraryDetachesAndUnloads) {
+  const fs::path path = Place(GetParam(), "fixture_entry.dll", programFolder_, "fixture_entry.dll");
   const win::Module module = LoadLibraryA("fixture_entry");
   ASSERT_NE(module, nullptr);
 
@@ -305,7 +322,7 @@ TEST_F(LibraryFolderTest, LastFreeLibraryDetachesAndUnloads) {
                                                         win::kDllProcessDetach}));
   EXPECT_EQ(SharedEntryProbe()->calls[2].module, module);
   EXPECT_EQ(standin::ModuleRefCount(module), 0);
-  EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+  EXPECT_FALSE(IsStillMapped(GetParam(), path, module));
   SetLastError(win::kErrorSuccess);
   EXPECT_FALSE(FreeLibrary(module));
   EXPECT_EQ(GetLastError(), win::kErrorInvalidHandle);
@@ -317,8 +334,8 @@ TEST_F(LibraryFolderTest, DependencysDllMainIsNotTheLibrarysOwn) {
   EXPECT_EQ(SharedEntryProbe()->callCount, 0);
 }
 
-TEST_F(LibraryFolderTest, UnloadAllUnloadsWhateverTheCount) {
-  const fs::path path = Place("fixture_entry.dll", programFolder_, "fixture_entry.dll");
+TEST_P(EachBuild, UnloadAllUnloadsWhateverTheCount) {
+  const fs::path path = Place(GetParam(), "fixture_entry.dll", programFolder_, "fixture_entry.dll");
   const win::Module module = LoadLibraryA("fixture_entry");
   ASSERT_NE(module, nullptr);
   win::Module pinned = nullptr;
@@ -328,7 +345,7 @@ TEST_F(LibraryFolderTest, UnloadAllUnloadsWhateverTheCount) {
 
   EXPECT_EQ(standin::ModuleRefCount(module), 0);
   EXPECT_EQ(RecordedReasons().back(), win::kDllProcessDetach);
-  EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+  EXPECT_FALSE(IsStillMapped(GetParam(), path, module));
 }
 
 // ---- Reference counts ------------------------------------------------------------------
@@ -351,7 +368,8 @@ void PrintTo(const RefCountCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class ReferenceCount : public LibraryFolderTest, public testing::WithParamInterface<RefCountCase> {
+class ReferenceCount : public LibraryFolderTest,
+                       public testing::WithParamInterface<std::tuple<RefCountCase, Build>> {
  protected:
   // Runs one step on the plain fixture; false if its call failed.
   bool Run(const RefStep& step, win::Module module) {
@@ -376,13 +394,14 @@ class ReferenceCount : public LibraryFolderTest, public testing::WithParamInterf
 };
 
 TEST_P(ReferenceCount, FollowsLoadsHandlesAndFrees) {
-  Place("fixture_plain.dll", programFolder_, "fixture_plain.dll");
+  const auto& [c, build] = GetParam();
+  Place(build, "fixture_plain.dll", programFolder_, "fixture_plain.dll");
   const win::Module module = LoadLibraryA("fixture_plain");
   ASSERT_NE(module, nullptr);
   ASSERT_EQ(standin::ModuleRefCount(module), 1);
 
   int stepNumber = 0;
-  for (const RefStep& step : GetParam().steps) {
+  for (const RefStep& step : c.steps) {
     ++stepNumber;
     EXPECT_TRUE(Run(step, module)) << "step " << stepNumber;
     EXPECT_EQ(standin::ModuleRefCount(module), step.expectedRefCount) << "step " << stepNumber;
@@ -391,23 +410,25 @@ TEST_P(ReferenceCount, FollowsLoadsHandlesAndFrees) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, ReferenceCount,
-    testing::Values(RefCountCase{"LoadTwiceFreeTwice",
-                                 {{Op::Load, 0, 2}, {Op::Free, 0, 1}, {Op::Free, 0, 0}}},
-                    RefCountCase{"HandleExAddsReference",
-                                 {{Op::HandleByName, 0, 2},
-                                  {Op::HandleByAddress, 0, 3},
-                                  {Op::Free, 0, 2},
-                                  {Op::Free, 0, 1},
-                                  {Op::Free, 0, 0}}},
-                    RefCountCase{"UnchangedRefcountAddsNone",
-                                 {{Op::HandleByName, win::kModuleFlagUnchangedRefcount, 1},
-                                  {Op::HandleByAddress, win::kModuleFlagUnchangedRefcount, 1},
-                                  {Op::Free, 0, 0}}},
-                    RefCountCase{"PinKeepsTheLibraryLoaded",
-                                 {{Op::HandleByName, win::kModuleFlagPin, 2},
-                                  {Op::Free, 0, 2},
-                                  {Op::Free, 0, 2},
-                                  {Op::Free, 0, 2}}}),
-    platform_test::CaseName());
+    testing::Combine(
+        testing::Values(RefCountCase{"LoadTwiceFreeTwice",
+                                     {{Op::Load, 0, 2}, {Op::Free, 0, 1}, {Op::Free, 0, 0}}},
+                        RefCountCase{"HandleExAddsReference",
+                                     {{Op::HandleByName, 0, 2},
+                                      {Op::HandleByAddress, 0, 3},
+                                      {Op::Free, 0, 2},
+                                      {Op::Free, 0, 1},
+                                      {Op::Free, 0, 0}}},
+                        RefCountCase{"UnchangedRefcountAddsNone",
+                                     {{Op::HandleByName, win::kModuleFlagUnchangedRefcount, 1},
+                                      {Op::HandleByAddress, win::kModuleFlagUnchangedRefcount, 1},
+                                      {Op::Free, 0, 0}}},
+                        RefCountCase{"PinKeepsTheLibraryLoaded",
+                                     {{Op::HandleByName, win::kModuleFlagPin, 2},
+                                      {Op::Free, 0, 2},
+                                      {Op::Free, 0, 2},
+                                      {Op::Free, 0, 2}}}),
+        BothBuilds()),
+    BuildCaseName());
 
 }  // namespace

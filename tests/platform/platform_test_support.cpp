@@ -1,6 +1,7 @@
 #include "tests/platform/platform_test_support.h"
 
 #include <dlfcn.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,35 @@ namespace fs = std::filesystem;
 
 fs::path FixtureFile(const std::string& fileName) {
   return fs::path(PLATFORM_FIXTURE_DIR) / fileName;
+}
+
+const char* NameOf(Build build) {
+  return build == Build::Elf ? "Elf" : "Pe";
+}
+
+fs::path WindowsBuildFile(const std::string& folder, const std::string& fileName) {
+  const fs::path file = fs::path(WINDOWS_BUILD_DIR) / folder / fileName;
+  if (!fs::exists(file)) {
+    ADD_FAILURE() << file << " is missing: build the windows preset first "
+                  << "(cmake --preset windows && cmake --build --preset windows)";
+  }
+  return file;
+}
+
+fs::path FixtureFile(Build build, const std::string& fileName) {
+  if (build == Build::Elf) return FixtureFile(fileName);
+  // The PE twins of the ELF fixtures are named after what they stand in for.
+  if (fileName == "fixture_entry.dll") return WindowsBuildFile("pe_fixtures", "pe_entry.dll");
+  if (fileName == "fixture_plain.dll") return WindowsBuildFile("pe_fixtures", "pe_plain.dll");
+  return WindowsBuildFile("pe_fixtures", fileName);
+}
+
+bool IsStillMapped(Build build, const fs::path& file, win::Module module) {
+  if (build == Build::Pe)
+    return MemoryState(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module))) != win::kMemFree;
+  void* stillOpen = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (stillOpen != nullptr) dlclose(stillOpen);
+  return stillOpen != nullptr;
 }
 
 std::string MapsPermissions(uint32_t address) {
@@ -54,6 +84,50 @@ win::Module ImageHolding(const void* address) {
   return dladdr(address, &info) != 0 ? info.dli_fbase : nullptr;
 }
 
+std::string WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return path.string();
+}
+
+std::vector<win::Module> ListModules() {
+  const auto enumerate = reinterpret_cast<win::EnumProcessModulesFn>(
+      GetProcAddress(LoadLibraryA("psapi"), "EnumProcessModules"));
+  std::vector<win::Module> modules(256);
+  win::Dword needed = 0;
+  if (enumerate == nullptr ||
+      !enumerate(GetCurrentProcess(), modules.data(),
+                 static_cast<win::Dword>(modules.size() * sizeof(win::Module)), &needed)) {
+    ADD_FAILURE() << "EnumProcessModules failed";
+    return {};
+  }
+  modules.resize(needed / sizeof(win::Module));
+  return modules;
+}
+
+win::Dword MemoryState(uint32_t address) {
+  win::MemoryBasicInformation info{};
+  if (VirtualQuery(AddressPointer(address), &info, sizeof info) != sizeof info) return 0;
+  return info.state;
+}
+
+AddressBlocker::AddressBlocker(uint32_t address) {
+  void* wanted = AddressPointer(address);
+  mapping_ =
+      mmap(wanted, 0x10000, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  if (mapping_ != wanted) {
+    ADD_FAILURE() << "address " << wanted << " is not free to block";
+    if (mapping_ != MAP_FAILED) munmap(mapping_, 0x10000);
+    mapping_ = nullptr;
+  }
+}
+
+AddressBlocker::~AddressBlocker() {
+  if (mapping_ != nullptr) munmap(mapping_, 0x10000);
+}
+
 void LibraryFolderTest::SetUp() {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(test->test_suite_name()) + "." + test->name();
@@ -79,10 +153,23 @@ void LibraryFolderTest::TearDown() {
 
 fs::path LibraryFolderTest::Place(const std::string& fixtureFile, const fs::path& folder,
                                   const std::string& relativePath) {
+  return Place(Build::Elf, fixtureFile, folder, relativePath);
+}
+
+fs::path LibraryFolderTest::Place(Build build, const std::string& fixtureFile,
+                                  const fs::path& folder, const std::string& relativePath) {
   const fs::path target = folder / relativePath;
   fs::create_directories(target.parent_path());
-  fs::copy_file(FixtureFile(fixtureFile), target, fs::copy_options::overwrite_existing);
+  std::error_code error;
+  fs::copy_file(FixtureFile(build, fixtureFile), target, fs::copy_options::overwrite_existing,
+                error);
   return target;
 }
 
 }  // namespace platform_test
+
+// The probe the PE entry fixture records into, offered to it through GetProcAddress on the
+// program (the link exports this one symbol).
+extern "C" __attribute__((visibility("default"), used)) EntryProbe* PeFixtureProbe() {
+  return SharedEntryProbe();
+}

@@ -16,6 +16,36 @@ namespace platform_test {
 // A fixture library as the build produced it.
 std::filesystem::path FixtureFile(const std::string& fileName);
 
+// The two builds of a fixture library: the ELF shared object, and the PE DLL mingw-w64 built in
+// the windows preset (pe_fixtures), which behave the same through the stand-in.
+enum class Build { Elf, Pe };
+
+// Both builds, for instantiating a test on each.
+inline auto BothBuilds() {
+  return testing::Values(Build::Elf, Build::Pe);
+}
+
+// "Elf" or "Pe".
+const char* NameOf(Build build);
+
+// Shows the build by name in test listings.
+inline void PrintTo(Build build, std::ostream* out) {
+  *out << NameOf(build);
+}
+
+// A fixture library ("fixture_entry.dll", "fixture_plain.dll") in one build; in the PE build
+// also the PE-only fixtures ("pe_runtime.dll"). A missing PE file fails the test with a note to
+// build the windows preset first.
+std::filesystem::path FixtureFile(Build build, const std::string& fileName);
+
+// A file of the windows preset's build (its bin folder or its PE fixtures), or a failure that
+// says to build that preset first.
+std::filesystem::path WindowsBuildFile(const std::string& folder, const std::string& fileName);
+
+// Whether the image a library was loaded from is still mapped: as dlopen sees the ELF file, or
+// as VirtualQuery sees the PE module's base.
+bool IsStillMapped(Build build, const std::filesystem::path& file, win::Module module);
+
 // Permissions ("r-x") of the mapping that holds the address, read from /proc/self/maps;
 // empty when the address is not mapped.
 std::string MapsPermissions(uint32_t address);
@@ -32,11 +62,48 @@ void* AddressPointer(uint32_t address);
 // Base of the image that holds an address, as the dynamic linker sees it.
 win::Module ImageHolding(const void* address);
 
+// Writes bytes to a file (folders made as needed); the file's path.
+std::string WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+// The modules the process lists, in order, through psapi's EnumProcessModules.
+std::vector<win::Module> ListModules();
+
+// The state VirtualQuery reports for the page holding an address (MEM_FREE when unmapped).
+win::Dword MemoryState(uint32_t address);
+
+// Keeps 64 KiB at an address mapped (inaccessible) while it lives, so nothing else can load
+// there; fails the test if the address is not free.
+class AddressBlocker {
+ public:
+  explicit AddressBlocker(uint32_t address);
+  ~AddressBlocker();
+  AddressBlocker(const AddressBlocker&) = delete;
+  AddressBlocker& operator=(const AddressBlocker&) = delete;
+
+ private:
+  void* mapping_ = nullptr;
+};
+
 // Names a parameterised test after the "name" field of its case.
 struct CaseName {
   template <typename Case>
   std::string operator()(const testing::TestParamInfo<Case>& info) const {
     return info.param.name;
+  }
+};
+
+// Names a test parameterised by the build alone.
+struct BuildName {
+  std::string operator()(const testing::TestParamInfo<Build>& info) const {
+    return NameOf(info.param);
+  }
+};
+
+// Names a test parameterised by a case and a build: "CaseName_Elf".
+struct BuildCaseName {
+  template <typename Case>
+  std::string operator()(const testing::TestParamInfo<std::tuple<Case, Build>>& info) const {
+    return std::string(std::get<0>(info.param).name) + "_" + NameOf(std::get<1>(info.param));
   }
 };
 
@@ -51,6 +118,9 @@ class LibraryFolderTest : public testing::Test {
   // Places a copy of a fixture library at a path relative to a folder (folders made as needed).
   std::filesystem::path Place(const std::string& fixtureFile, const std::filesystem::path& folder,
                               const std::string& relativePath);
+  // The same with the fixture of one build.
+  std::filesystem::path Place(Build build, const std::string& fixtureFile,
+                              const std::filesystem::path& folder, const std::string& relativePath);
 
   std::filesystem::path root_;
   std::filesystem::path programFolder_;
