@@ -36,10 +36,12 @@ std::ofstream OpenOutput(const std::string& path) {
   return file;
 }
 
-// The summary lines: host, hooks, frames, closest wall, field-of-view range.
-void PrintSummary(const std::string& path, const drive::Scenario& scenario,
-                  const drive::DriveSummary& summary) {
+// The summary lines: scenario, plug-in file, host, hooks, frames, closest wall, field-of-view
+// range.
+void PrintSummary(const std::string& path, const std::string& plugin,
+                  const drive::Scenario& scenario, const drive::DriveSummary& summary) {
   std::printf("scenario: %s\n", path.c_str());
+  std::printf("plug-in: %s\n", plugin.c_str());
   std::printf("host: %s, %d hook sites installed\n", HostKindName(scenario.host),
               summary.hooksInstalled);
   std::printf("frames: %d\n", summary.frames);
@@ -59,11 +61,11 @@ struct DriveOutputs {
 };
 
 // Runs a scenario file and writes the trace, plot and page asked for.
-int RunDrive(const std::string& path, const DriveOutputs& outputs) {
+int RunDrive(const std::string& path, const drive::DriveFiles& files, const DriveOutputs& outputs) {
   const drive::Scenario scenario = drive::LoadScenario(path);
-  drive::DriveSession session(scenario, drive::FilesBesideProgram());
+  drive::DriveSession session(scenario, files);
   const std::vector<drive::TraceRow> rows = session.RunAll(ProgressReporter(scenario.frames));
-  PrintSummary(path, scenario, drive::Summarise(rows, session.hooksInstalled()));
+  PrintSummary(path, files.plugin, scenario, drive::Summarise(rows, session.hooksInstalled()));
   const std::string title = path + " on " + HostKindName(scenario.host);
   if (!outputs.trace.empty()) {
     std::ofstream file = OpenOutput(outputs.trace);
@@ -91,8 +93,13 @@ void AddDriveCommand(CLI::App& app, int& exitCode) {
       "drive", "Run a scenario with the camera plug-in and record what the follow camera does");
   static std::string scenario;
   static DriveOutputs outputs;
+  static drive::DriveFiles files = drive::FilesBesideProgram();
   command->add_option("--scenario", scenario, "The scenario file (see docs/scenarios.md)")
       ->required()
+      ->check(CLI::ExistingFile);
+  command
+      ->add_option("--plugin", files.plugin,
+                   "The camera plug-in to load: Orvane.asi as shipped, or the Linux build")
       ->check(CLI::ExistingFile);
   command->add_option("--trace", outputs.trace, "Write one CSV row per frame to this file");
   command->add_option("--plot", outputs.plot, "Draw the drive into this SVG file");
@@ -101,7 +108,7 @@ void AddDriveCommand(CLI::App& app, int& exitCode) {
                       "eyes, frame by frame, to open in a browser");
   command->callback([&exitCode] {
     try {
-      exitCode = RunDrive(scenario, outputs);
+      exitCode = RunDrive(scenario, files, outputs);
     } catch (const std::exception& error) {
       std::fprintf(stderr, "host-sim drive: %s\n", error.what());
       exitCode = 1;

@@ -5,6 +5,7 @@
 
 #include "host_sim/commands.h"
 #include "host_sim/host_image.h"
+#include "host_sim/plugin_symbols.h"
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
 
@@ -26,8 +27,7 @@ std::string HexBytes(const std::vector<uint8_t>& bytes) {
 // The plug-in's title-V variant flag, found by its symbol: "0", "1", or "unknown" when the
 // plug-in does not expose it.
 std::string LcsVariantOf(void* module) {
-  const auto* flag = reinterpret_cast<const uint8_t*>(
-      GetProcAddress(static_cast<win::Module>(module), "_ZN6orvane10lcsVariantE"));
+  const auto* flag = static_cast<const uint8_t*>(PluginSymbol(module, symbols::kLcsVariant));
   return flag != nullptr ? std::to_string(*flag) : "unknown";
 }
 

@@ -1,7 +1,5 @@
 #include "host_sim/frames.h"
 
-#include <dlfcn.h>
-#include <link.h>
 #include <sys/mman.h>
 #include <ucontext.h>
 
@@ -19,6 +17,7 @@
 #include "host_sim/host_functions.h"
 #include "host_sim/host_records.h"
 #include "host_sim/host_scene.h"
+#include "host_sim/plugin_symbols.h"
 #include "outside_libs/ginput/ginput_standin.h"
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
@@ -749,19 +748,14 @@ const char* const kPluginStateOrder[] = {
     "lastCameraModeId",    "laggedSource",  "distanceAnchor", "mouseHoldTimer", "autoLevelLatch",
     "smoothedTargetSpeed", "previousAlpha", "previousBeta",   "passengerRaise", "gInputSetupState"};
 
-// The symbol of a global in the plug-in's namespace.
-std::string PluginSymbol(const std::string& name) {
-  return "_ZN6orvane" + std::to_string(name.size()) + name + "E";
-}
-
-// The follow state of each title binding: orvane::followStateTitle3 / followStateTitleV.
-std::string FollowStateSymbol(bool title3) {
-  return PluginSymbol(title3 ? "followStateTitle3" : "followStateTitleV");
+// The follow state of each title binding.
+const char* FollowStateSymbol(bool title3) {
+  return title3 ? symbols::kFollowStateTitle3 : symbols::kFollowStateTitleV;
 }
 
 // The address of a symbol in the loaded plug-in, or null.
 void* PluginAddress(void* module, const std::string& symbol) {
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<win::Module>(module), symbol.c_str()));
+  return PluginSymbol(module, symbol.c_str());
 }
 
 // The plug-in's camera globals, found by symbol (null: the library does not expose one).
@@ -771,31 +765,30 @@ struct PluginGlobals {
   const uint8_t* followState = nullptr;
 };
 
-// The size the plug-in's symbol table gives a global.
-std::size_t SymbolSize(const void* address) {
-  Dl_info info;
-  void* entry = nullptr;
-  if (dladdr1(address, &info, &entry, RTLD_DL_SYMENT) == 0 || entry == nullptr) return 0;
-  return static_cast<const ElfW(Sym)*>(entry)->st_size;
+// The size the plug-in's symbol table gives a symbol; 0 where the file records none (a PE file).
+uint32_t SymbolSize(void* module, const char* symbol) {
+  standin::SymbolInfo info{};
+  return standin::FindSymbol(static_cast<win::Module>(module), symbol, &info) ? info.size : 0;
 }
 
 // Finds the plug-in's camera globals; a follow state of another size is an error.
 PluginGlobals FindPluginGlobals(void* module, bool title3) {
   PluginGlobals globals;
   globals.lastCameraModeId =
-      static_cast<const int32_t*>(PluginAddress(module, PluginSymbol("lastCameraModeId")));
+      static_cast<const int32_t*>(PluginAddress(module, symbols::kLastCameraModeId));
   globals.gInputSetupState =
-      static_cast<const int32_t*>(PluginAddress(module, PluginSymbol("gInputSetupState")));
+      static_cast<const int32_t*>(PluginAddress(module, symbols::kGInputSetupState));
   globals.followState =
       static_cast<const uint8_t*>(PluginAddress(module, FollowStateSymbol(title3)));
   if (globals.followState == nullptr) {
     std::fprintf(stderr,
                  "host-sim frames: the plug-in has no symbol %s; its follow state shows as null\n",
-                 FollowStateSymbol(title3).c_str());
-  } else if (SymbolSize(globals.followState) != kFollowStateSize) {
-    throw std::runtime_error(
-        "the plug-in's follow state is " + std::to_string(SymbolSize(globals.followState)) +
-        " bytes; this harness reads a " + std::to_string(kFollowStateSize) + "-byte record");
+                 FollowStateSymbol(title3));
+  } else if (const uint32_t size = SymbolSize(module, FollowStateSymbol(title3));
+             size != 0 && size != kFollowStateSize) {
+    throw std::runtime_error("the plug-in's follow state is " + std::to_string(size) +
+                             " bytes; this harness reads a " + std::to_string(kFollowStateSize) +
+                             "-byte record");
   }
   return globals;
 }
@@ -990,7 +983,7 @@ void LoadGInput(const GInputSetup& setup, const std::string& path) {
 // Writes line 1's settings into the plug-in's variables.
 void ApplySettings(void* module, const FramesSetup& setup) {
   for (const auto& [name, value] : setup.settings) {
-    auto* setting = static_cast<uint8_t*>(PluginAddress(module, PluginSymbol(name)));
+    auto* setting = static_cast<uint8_t*>(PluginAddress(module, symbols::OrvaneGlobal(name)));
     if (setting == nullptr) throw std::runtime_error("the plug-in has no setting " + name);
     *setting = value;
   }

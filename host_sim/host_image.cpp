@@ -11,6 +11,7 @@
 
 #include "host_sim/anim_groups.h"
 #include "host_sim/host_functions.h"
+#include "host_sim/plugin_symbols.h"
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
 
@@ -245,6 +246,14 @@ void HostImage::BuildTitleData(const TitleTables& tables) {
 
 void* LoadPlugin(const std::string& path) {
   return LoadLibraryA(standin::ToWindowsPath(path).c_str());
+}
+
+void* PluginSymbol(void* module, const char* symbol) {
+  standin::SymbolInfo info{};
+  if (module == nullptr || !standin::FindSymbol(static_cast<win::Module>(module), symbol, &info)) {
+    return nullptr;
+  }
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(info.address));
 }
 
 std::string BuiltFileBesideProgram(const std::string& fileName) {

@@ -6,6 +6,8 @@
 
 #include "host_sim/drive/geometry.h"
 #include "host_sim/host_functions.h"
+#include "host_sim/host_image.h"
+#include "host_sim/plugin_symbols.h"
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
 
@@ -13,8 +15,6 @@ namespace hostsim::drive {
 
 namespace {
 
-// The plug-in's record of the last camera mode, found by its symbol.
-constexpr const char* kLastCameraModeIdSymbol = "_ZN6orvane16lastCameraModeIdE";
 // The menu category the camera plug-in registers its settings under.
 constexpr const char* kMenuCategory = "Orvane";
 // The host's defaults for what the scenario does not set.
@@ -123,9 +123,9 @@ void DriveSession::LoadLibraries(const DriveFiles& files) {
   for (const standin::HostWrite& write : standin::HostWrites()) {
     if (write.address < scene_->tables().codeEnd) ++hooksInstalled_;
   }
-  lastCameraModeId_ = static_cast<int32_t*>(Export(plugin_, kLastCameraModeIdSymbol));
+  lastCameraModeId_ = static_cast<int32_t*>(PluginSymbol(plugin_, symbols::kLastCameraModeId));
   if (lastCameraModeId_ == nullptr) {
-    throw DriveError(files.plugin + " has no symbol " + kLastCameraModeIdSymbol);
+    throw DriveError(files.plugin + " is not the camera plug-in (it has no camera mode record)");
   }
 }
 
