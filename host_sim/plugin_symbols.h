@@ -25,8 +25,13 @@ inline constexpr char kLastCameraModeId[] = "_ZN6orvane16lastCameraModeIdE";
 inline constexpr char kFollowStateTitle3[] = "_ZN6orvane17followStateTitle3E";
 inline constexpr char kFollowStateTitleV[] = "_ZN6orvane17followStateTitleVE";
 
-// Angle smoothing.
+// The hooks the host's patched code reaches.
 inline constexpr char kSmoothAngle[] = "_ZN6orvane11SmoothAngleEfPfS0_ffh";
+inline constexpr char kEnterFollowTitle3[] = "_ZN6orvane17EnterFollowTitle3EPhPKfjjj";
+inline constexpr char kEnterFollowTitleV[] = "_ZN6orvane17EnterFollowTitleVEPhPKfjjj";
+inline constexpr char kGuardOrbitAxisX[] = "_ZN6orvane15GuardOrbitAxisXEPv";
+inline constexpr char kGuardOrbitAxisY[] = "_ZN6orvane15GuardOrbitAxisYEPv";
+inline constexpr char kBindDebugMenu[] = "_ZN6orvane13BindDebugMenuEv";
 inline constexpr char kWrapAngleDifference[] = "_ZN6orvane19WrapAngleDifferenceEf";
 
 // The outside gamepad library's binding.

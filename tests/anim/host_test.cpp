@@ -13,6 +13,7 @@
 #include "platform/win_api.h"
 #include "tests/anim/anim_test_support.h"
 #include "tests/anim/heap_budget.h"
+#include "tests/rules/brenmoth_template.h"
 #include "tools/brenmoth-check/check.h"
 
 namespace anim_test {
@@ -23,6 +24,7 @@ using hostsim::BuiltInGroup;
 using hostsim::HostGroupView;
 using hostsim::HostImage;
 using hostsim::HostKind;
+using rules::ExpectedTemplate;
 
 constexpr uint32_t kTable = 0x6857B0;
 constexpr uint32_t kTableBytes = 61 * 24;
@@ -32,41 +34,6 @@ constexpr uint32_t kTableBytes = 61 * 24;
 constexpr std::pair<uint32_t, uint32_t> kSites[8] = {{0x40598A, 0},  {0x40545F, 4},  {0x405531, 4},
                                                      {0x4054C3, 8},  {0x405519, 12}, {0x40551F, 16},
                                                      {0x4054FF, 20}, {0x405559, 20}};
-
-const char* const kCommentLines[] = {
-    "# Usage: %man ped    1  173",
-    "# man - GroupName, ped - BlockName, 1 - InitModelIndex, 173 - GroupAnimCount",
-    "# then there's a list of animations with id and flags(173 lines, ids from 0 to 172).",
-    "# To add another animation, increase GroupAnimCount and add animation name at the end of "
-    "the list.",
-    "# For example: ",
-    "# %man ped    1  174",
-    "# ..................",
-    "# walk_civi 173 354",
-    "# now you can use id 173 in game.",
-    "# DON'T FORGET TO INCREASE GroupAnimCount!"};
-
-// The template of the simulated host, formatted here with the C library's
-// field widths as the file format lays them down.
-std::string ExpectedTemplate() {
-  std::string text;
-  for (const char* line : kCommentLines) text += std::string(line) + "\n";
-  text += "\n";
-  char line[256];
-  for (const BuiltInGroup& group : BuiltInAnimGroups()) {
-    std::snprintf(line, sizeof line, "%%%s %s%5d%5d\n", group.name.c_str(), group.block.c_str(),
-                  group.initModelIndex, static_cast<int32_t>(group.anims.size()));
-    text += line;
-    for (const hostsim::BuiltInAnim& anim : group.anims) {
-      const int width = std::max(45 - static_cast<int>(anim.name.size()), 0);
-      std::snprintf(line, sizeof line, "%s%*d%45u\n", anim.name.c_str(), width, anim.id,
-                    static_cast<unsigned>(anim.flags));
-      text += line;
-    }
-    text += "\n";
-  }
-  return text;
-}
 
 // "name/block/init/count[anim:id:flags,...]" of a group as the host reads it.
 std::string DescribeHost(const HostGroupView& group) {

@@ -1,0 +1,122 @@
+// Brenmoth, both builds, through host-sim anim-table: the template it writes into an empty game
+// folder (LF line ends from the Linux build, CR LF from the Windows build's text-mode writes),
+// and the table the host reaches, from the template and from a file a modder changed.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "tests/e2e/builds.h"
+#include "tests/rules/brenmoth_template.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A game folder of its own for each run, removed afterwards.
+class GameFolder {
+ public:
+  explicit GameFolder(const std::string& name)
+      : path_(fs::temp_directory_path() / ("e2e-" + name + "-" + std::to_string(getpid()))) {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~GameFolder() { fs::remove_all(path_); }
+  GameFolder(const GameFolder&) = delete;
+  GameFolder& operator=(const GameFolder&) = delete;
+
+  std::string DataFile() const { return (path_ / "Brenmoth.dat").string(); }
+  std::string path() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+};
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Equal bytes, or where they first differ (a whole file would bury the message).
+testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  const auto around = [at](const std::string& text) {
+    const std::size_t from = at < 20 ? 0 : at - 20;
+    return testing::PrintToString(text.substr(from, 40));
+  };
+  return testing::AssertionFailure()
+         << actual.size() << " bytes where " << expected.size() << " were expected; first "
+         << "difference at byte " << at << ": " << around(actual) << " where " << around(expected)
+         << " was expected";
+}
+
+// The anim-group table the host reaches after Brenmoth loaded from this game folder.
+nlohmann::json AnimTable(const Build& build, const GameFolder& game) {
+  const test_support::ProgramRun run = RunHostSim("anim-table --game-dir " + game.path() +
+                                                  " --plugin " + PluginFile(build, "Brenmoth.asi"));
+  EXPECT_EQ(run.status, 0) << build.name;
+  return nlohmann::json::parse(run.output, nullptr, false);
+}
+
+// The line ends each build's C runtime writes a text file with.
+std::string InBuildsLineEnds(const Build& build, const std::string& text) {
+  return &build == &kWindowsBuild ? rules::WithCrLf(text) : text;
+}
+
+// The template with one animation added to the first group, as its comment lines say.
+std::string TemplateWithAnAnimationAdded() {
+  std::string text = rules::ExpectedTemplate();
+  // The header line itself, not the comment line that shows it.
+  const std::string header = "\n%man ped    1  173\n";
+  text.replace(text.find(header), header.size(), "\n%man ped    1  174\n");
+  text.insert(text.find("\n%courier"), "walk_civi 173 354\n");
+  return text;
+}
+
+TEST(BrenmothTemplate, IsWrittenWithEachBuildsLineEndsAndGivesTheSameTable) {
+  nlohmann::json tables[2];
+  const Build* builds[2] = {&kLinuxBuild, &kWindowsBuild};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(builds[i]->name);
+    GameFolder game(std::string("template-") + builds[i]->name);
+    tables[i] = AnimTable(*builds[i], game);
+    EXPECT_TRUE(SameBytes(ReadBytes(game.DataFile()),
+                          InBuildsLineEnds(*builds[i], rules::ExpectedTemplate())));
+  }
+  ASSERT_TRUE(tables[0].is_array());
+  EXPECT_EQ(tables[0].size(), 61u);
+  EXPECT_EQ(tables[1], tables[0]);
+}
+
+TEST(BrenmothModifiedFile, GivesTheHostTheAddedAnimationOnBothBuilds) {
+  nlohmann::json tables[2];
+  const Build* builds[2] = {&kLinuxBuild, &kWindowsBuild};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(builds[i]->name);
+    GameFolder game(std::string("modified-") + builds[i]->name);
+    const std::string file = InBuildsLineEnds(*builds[i], TemplateWithAnAnimationAdded());
+    WriteBytes(game.DataFile(), file);
+    tables[i] = AnimTable(*builds[i], game);
+    EXPECT_TRUE(SameBytes(ReadBytes(game.DataFile()), file))
+        << "a file with content stays as it is";
+  }
+  ASSERT_TRUE(tables[0].is_array());
+  const nlohmann::json& man = tables[0].at(0);
+  EXPECT_EQ(man.at("count"), 174);
+  EXPECT_EQ(man.at("anims").back(),
+            nlohmann::json::parse(R"({"name": "walk_civi", "id": 173, "flags": 354})"));
+  EXPECT_EQ(tables[1], tables[0]);
+}
+
+}  // namespace
+}  // namespace e2e
