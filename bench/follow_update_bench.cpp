@@ -3,7 +3,8 @@
 // sticks centred, nothing hit, no water), against the update's unavoidable
 // work: the math library calls one update makes, recorded with their
 // arguments and replayed in a plain loop in the same run. Also counts the
-// heap allocations the updates make (there must be none). Prints figures;
+// heap allocations the updates make (there must be none); then the same updates with the
+// shipped Windows build against the Linux build. Prints figures;
 // asserts nothing. Run it under qemu-i386 like the tests; only the ratios
 // mean anything there.
 #include <algorithm>
@@ -166,6 +167,45 @@ Figures Measure(const Configuration& c) {
   return figures;
 }
 
+// The best time of one update with the given build of the plug-in, over the same runs as above.
+double BestUpdateNs(const Configuration& c, const char* plugin) {
+  HostImage image(c.host);
+  if (hostsim::LoadPlugin(plugin) == nullptr) {
+    std::fprintf(stderr, "%s: %s refused to load: %s\n", c.name, plugin,
+                 standin::LastLoadError().c_str());
+    return 0;
+  }
+  hostsim::HostScene scene(image);
+  SetUpVehicle(scene, c);
+  MakeHostFunctionsInstant(scene.tables());
+  const hostsim::HostCaller& caller = image.followCallers().at(0);
+  const std::vector<uint32_t> args{hostsim::SceneAddresses::kTargetPoint, 0, 0, 0};
+  const uint32_t mode = scene.ModeAddress();
+  scene.mode().Set<uint8_t>("resetRequest", 1);
+  for (int i = 0; i < kWarmUpUpdates; ++i) hostsim::RunCaller(caller, mode, args);
+  double best = 1e300;
+  for (int run = 0; run < kRuns; ++run) {
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < kUpdatesPerRun; ++i) hostsim::RunCaller(caller, mode, args);
+    best = std::min(best, NanosecondsSince(start) / kUpdatesPerRun);
+  }
+  return best;
+}
+
+// The shipped .asi against the Linux build, configuration by configuration.
+void CompareBuilds() {
+  std::printf("the shipped Orvane.asi (PE, mingw, its math linked in) against the Linux build\n");
+  std::printf("(best of %d runs of %d updates each, one build after the other)\n\n", kRuns,
+              kUpdatesPerRun);
+  for (const Configuration& c : kConfigurations) {
+    const double linux = BestUpdateNs(c, ORVANE_PATH);
+    const double windows = BestUpdateNs(c, ORVANE_ASI_PATH);
+    std::printf("%s\n", c.name);
+    std::printf("  .so  %10.1f ns\n  .asi %10.1f ns\n  ratio .asi / .so %6.2f\n\n", linux, windows,
+                linux > 0 ? windows / linux : 0.0);
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -191,5 +231,6 @@ int main() {
         "                     outside pad once, made %llu)\n\n",
         f.allocationsPerUpdate, static_cast<unsigned long long>(f.firstUpdateAllocations));
   }
+  CompareBuilds();
   return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything, drives the showcase scenario in the simulated host and
-# packs the release zip.
+# Builds everything, drives the showcase scenario in the simulated host with
+# the shipped Orvane.asi (the Windows build, through our PE loader) and packs
+# the release zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -14,6 +15,7 @@ mkdir -p out
 echo
 echo "== The follow camera in a city block (simulated title V, scenarios/city-block.scn)"
 qemu-i386 build/linux-i386/bin/host-sim drive --scenario scenarios/city-block.scn \
+  --plugin build/windows/bin/Orvane.asi \
   --trace out/city-block.csv --plot out/city-block.svg --html out/city-block.html
 echo
 scripts/package.sh
