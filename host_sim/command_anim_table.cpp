@@ -33,7 +33,8 @@ int RunAnimTable(const std::string& gameDir, const std::string& plugin) {
     return 2;
   }
   if (LoadPlugin(pluginPath) == nullptr) {
-    std::fprintf(stderr, "the plug-in %s did not load\n", pluginPath.c_str());
+    std::fprintf(stderr, "host-sim anim-table: %s\n",
+                 PluginLoadFailure(pluginPath, HostKind::TitleV).c_str());
     return 1;
   }
   const std::vector<HostGroupView> groups = ReadTableThroughHostCode();

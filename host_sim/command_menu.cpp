@@ -189,6 +189,9 @@ int RunMenu(HostKind kind, const MenuOptions& options) {
   }
   const bool loaded = LoadPlugin((game.path() / "Orvane.asi").string()) != nullptr;
   std::printf("host: %s\nload: %s\n", HostKindName(kind), loaded ? "ok" : "failed");
+  if (!loaded && !PluginFileFault().empty()) {
+    std::fprintf(stderr, "host-sim menu: %s\n", PluginLoadFailure(options.plugin, kind).c_str());
+  }
   int exitCode = loaded ? 0 : 1;
   if (loaded) {
     const CallOutcome outcome = RunCaller(image.binderCaller(), 0, {});

@@ -35,6 +35,10 @@ int RunPatches(HostKind kind, const std::string& plugin) {
   HostImage image(kind);
   standin::ClearRecords();
   void* module = LoadPlugin(plugin);
+  if (module == nullptr && !PluginFileFault().empty()) {
+    std::fprintf(stderr, "host-sim patches: %s\n", PluginLoadFailure(plugin, kind).c_str());
+    return 1;
+  }
   std::printf("load: %s\n", module != nullptr ? "ok" : "failed");
   if (module != nullptr && IsTitleV(kind)) {
     std::printf("lcsVariant: %s\n", LcsVariantOf(module).c_str());

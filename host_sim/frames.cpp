@@ -1076,7 +1076,7 @@ void RunFrames(const FrameScript& script, const FramesOptions& options, std::ost
   FrameRun run(script.setup);
   void* module = LoadPlugin(options.plugin);
   if (module == nullptr) {
-    throw std::runtime_error("the camera plug-in refused to load: " + options.plugin);
+    throw std::runtime_error(PluginLoadFailure(options.plugin, script.setup.host));
   }
   ApplySettings(module, script.setup);
   if (script.setup.gInput) LoadGInput(*script.setup.gInput, options.gInputLibrary);

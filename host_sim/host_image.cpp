@@ -248,6 +248,17 @@ void* LoadPlugin(const std::string& path) {
   return LoadLibraryA(standin::ToWindowsPath(path).c_str());
 }
 
+std::string PluginFileFault() {
+  if (GetLastError() == win::kErrorDllInitFailed) return "";
+  return standin::LastLoadError();
+}
+
+std::string PluginLoadFailure(const std::string& path, HostKind kind) {
+  const std::string fault = PluginFileFault();
+  if (!fault.empty()) return "cannot load " + path + ": " + fault;
+  return path + " refused to load into " + HostKindName(kind);
+}
+
 void* PluginSymbol(void* module, const char* symbol) {
   standin::SymbolInfo info{};
   if (module == nullptr || !standin::FindSymbol(static_cast<win::Module>(module), symbol, &info)) {

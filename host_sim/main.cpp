@@ -12,6 +12,12 @@ int main(int argc, char** argv) {
   hostsim::AddMenuCommand(app, exitCode);
   hostsim::AddDriveCommand(app, exitCode);
   hostsim::AddFramesCommand(app, exitCode);
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    // Help and version requests end with 0; a command line we cannot act on with 2.
+    const int printed = app.exit(error);
+    return printed == 0 ? 0 : 2;
+  }
   return exitCode;
 }

@@ -118,7 +118,7 @@ void DriveSession::LoadLibraries(const DriveFiles& files) {
   standin::ClearRecords();
   plugin_ = LoadPlugin(files.plugin);
   if (plugin_ == nullptr) {
-    throw DriveError(files.plugin + " refused to load into " + HostKindName(scenario_.host));
+    throw DriveError(PluginLoadFailure(files.plugin, scenario_.host));
   }
   for (const standin::HostWrite& write : standin::HostWrites()) {
     if (write.address < scene_->tables().codeEnd) ++hooksInstalled_;
