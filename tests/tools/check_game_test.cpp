@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/run_program.h"
 #include "tools/brenmoth-check/check.h"
 #include "tools/check-game/game_check.h"
 
@@ -483,6 +484,27 @@ TEST_F(GameFolder, ADataFileWithErrorsFailsTheCheck) {
       << "the fixture must hold an error";
   std::string out;
   EXPECT_EQ(Check(out), checkgame::kProblem);
+}
+
+}  // namespace
+
+// ---- The program itself ------------------------------------------------------
+
+namespace {
+
+// check-game as a player runs it, from the build folder.
+int CheckGameStatus(const std::string& arguments) {
+  const std::string program =
+      (std::filesystem::path(BRENMOTH_PATH).parent_path() / "check-game").string();
+  return test_support::RunI386Program(program + " " + arguments).status;
+}
+
+TEST(CheckGameProgram, AFolderOrProgramThatDoesNotExistEndsWithStatusTwo) {
+  EXPECT_EQ(CheckGameStatus("/nonexistent/game"), 2);
+  EXPECT_EQ(CheckGameStatus(std::filesystem::temp_directory_path().string() +
+                            " --exe /nonexistent/game.exe"),
+            2);
+  EXPECT_EQ(CheckGameStatus("--help"), 0);
 }
 
 }  // namespace

@@ -22,7 +22,12 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingFile);
   app.add_flag("--details", options.details,
                "List every address checked, where it lies in the file and the bytes there");
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    // A folder or program that does not exist is "no readable game program" too.
+    return app.exit(error) == 0 ? 0 : 2;
+  }
 
   options.folder = folder;
   if (!executable.empty()) options.executable = executable;
