@@ -22,7 +22,7 @@ constexpr win::Dword kErrorInvalidOrdinal = 182;
 struct BadFileCase {
   const char* name;
   std::function<void(SmallDllOptions&)> options;     // changes to the DLL before it is built
-  std::function<void(PeSpec&)> spec;                 // changes to its layout before the bytes
+  std::function<void(PeLayout&)> layout;             // changes to its layout before the bytes
   std::function<void(std::vector<uint8_t>&)> bytes;  // changes to the file bytes
   win::Dword expectedError;
   const char* expectedReason;  // a part of LastLoadError's message
@@ -38,8 +38,8 @@ std::vector<uint8_t> BadFile(const BadFileCase& c) {
   SmallDllOptions options;
   if (c.options) c.options(options);
   SmallDll dll = MakeSmallDll(options);
-  if (c.spec) c.spec(dll.spec);
-  std::vector<uint8_t> file = BuildPe(dll.spec);
+  if (c.layout) c.layout(dll.layout);
+  std::vector<uint8_t> file = BuildPe(dll.layout);
   if (c.bytes) c.bytes(file);
   return file;
 }
@@ -71,163 +71,169 @@ TEST_P(BadPeFile, FailsWithItsReasonAndLeavesNothingBehind) {
       << "the message names the file: " << standin::LastLoadError();
   EXPECT_EQ(ListModules(), modulesBefore);
   EXPECT_EQ(standin::FindModule("bad.dll"), nullptr);
-  EXPECT_EQ(MemoryState(SmallDll().spec.imageBase), win::kMemFree)
+  EXPECT_EQ(MemoryState(SmallDll().layout.imageBase), win::kMemFree)
       << "nothing stays mapped where the image wanted to be";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, BadPeFile,
-    testing::Values(
-        BadFileCase{"TruncatedInsideTheDosHeader",
-                    {},
-                    {},
-                    [](auto& file) { file.resize(0x30); },
-                    win::kErrorBadExeFormat,
-                    "too short for the 64-byte DOS header"},
-        BadFileCase{"TruncatedInsideThePeHeaders",
-                    {},
-                    {},
-                    [](auto& file) { file.resize(0x80); },
-                    win::kErrorBadExeFormat,
-                    "the file ends inside its PE headers"},
-        BadFileCase{"TruncatedInsideASection",
-                    {},
-                    {},
-                    [](auto& file) { file.resize(0x300); },
-                    win::kErrorBadExeFormat,
-                    "lie past the end of the 768-byte file"},
-        BadFileCase{"NoPeSignature",
-                    {},
-                    {},
-                    [](auto& file) { file[kPeHeaderOffset] = 'X'; },
-                    win::kErrorBadExeFormat,
-                    "no \"PE\" signature"},
-        BadFileCase{"MachineTypeOfX64",
-                    {},
-                    [](PeSpec& spec) { spec.machine = 0x8664; },
-                    {},
-                    win::kErrorBadExeFormat,
-                    "machine type 0x8664 is not i386"},
-        BadFileCase{"SixtyFourBitOptionalHeader",
-                    {},
-                    {},
-                    [](auto& file) { Poke16(file, kOptionalMagicOffset, 0x020B); },
-                    win::kErrorBadExeFormat,
-                    "64-bit (PE32+)"},
-        BadFileCase{"ProgramRatherThanDll",
-                    {},
-                    [](PeSpec& spec) { spec.characteristics &= ~0x2000; },
-                    {},
-                    win::kErrorBadExeFormat,
-                    "not a DLL"},
-        BadFileCase{"SectionOutsideTheImage",
-                    {},
-                    {},
-                    [](auto& file) { Poke32(file, kSizeOfImageOffset, 0x3000); },
-                    win::kErrorBadExeFormat,
-                    "lies outside the 0x3000-byte image"},
-        BadFileCase{"OverlappingSections",
-                    {},
-                    {},
-                    [](auto& file) { PokeSection(file, 1, 12, SectionRva(0)); },
-                    win::kErrorBadExeFormat,
-                    "overlaps section \".text\""},
-        BadFileCase{"AbsurdImageSize",
-                    {},
-                    {},
-                    [](auto& file) { Poke32(file, kSizeOfImageOffset, 0x7FFF0000); },
-                    win::kErrorBadExeFormat,
-                    "image size 0x7fff0000 is not between"},
-        BadFileCase{"EntryPointOutsideTheImage",
-                    {},
-                    [](PeSpec& spec) { spec.entryRva = 0x900000; },
-                    {},
-                    win::kErrorBadExeFormat,
-                    "the entry point 0x900000 lies outside"},
-        BadFileCase{
-            "RelocationOutsideTheImage",
-            {},
-            [](PeSpec& spec) { spec.sections[kRelocSection] = RelocationSection({0x7F000}); },
-            {},
-            win::kErrorBadExeFormat,
-            "base relocation at 0x7f000 lies outside the image"},
-        BadFileCase{"RelocationOfAnotherProcessor",
-                    {},
-                    [](PeSpec& spec) {
-                      auto& bytes = spec.sections[kRelocSection].bytes;
-                      bytes[9] = static_cast<uint8_t>(0xA0 | (bytes[9] & 0x0F));  // type 10
-                    },
-                    {},
-                    win::kErrorBadExeFormat,
-                    "has type 10, not one an i386 image uses"},
-        BadFileCase{"ImportedDllNameOutsideTheImage",
-                    {},
-                    [](PeSpec& spec) { Poke32(spec.sections[kImportSection].bytes, 12, 0x100000); },
-                    {},
-                    win::kErrorBadExeFormat,
-                    "has its name at 0x100000, outside the image"},
-        BadFileCase{"ImportTableOutsideTheImage",
-                    {},
-                    [](PeSpec& spec) { Poke32(spec.sections[kImportSection].bytes, 16, 0x100000); },
-                    {},
-                    win::kErrorBadExeFormat,
-                    "runs outside the image"},
-        BadFileCase{"ImportDirectoryOutsideTheImage",
-                    {},
-                    [](PeSpec& spec) { spec.directories[1][0] = 0x100000; },
-                    {},
-                    win::kErrorBadExeFormat,
-                    "the import directory (0x100000"},
-        BadFileCase{"FunctionKernel32DoesNotProvide",
-                    [](SmallDllOptions& o) {
-                      o.imports = {{"KERNEL32.dll", "CreateFileA"}};
-                    },
-                    {},
-                    {},
-                    win::kErrorProcNotFound,
-                    "KERNEL32.dll!CreateFileA"},
-        BadFileCase{"OrdinalMsvcrtDoesNotHave",
-                    [](SmallDllOptions& o) {
-                      o.imports = {{"msvcrt.dll", "", 999}};
-                    },
-                    {},
-                    {},
-                    kErrorInvalidOrdinal,
-                    "msvcrt.dll!#999"},
-        BadFileCase{"DllTheStandInDoesNotProvide",
-                    [](SmallDllOptions& o) {
-                      o.imports = {{"USER32.dll", "MessageBoxA"}};
-                    },
-                    {},
-                    {},
-                    win::kErrorModNotFound,
-                    "USER32.dll!MessageBoxA"},
-        BadFileCase{"EveryMissingImportIsNamed",
-                    [](SmallDllOptions& o) {
-                      o.imports = {{"KERNEL32.dll", "CreateFileA"},
-                                   {"KERNEL32.dll", "GetLastError"},
-                                   {"msvcrt.dll", "_wfopen"}};
-                    },
-                    {},
-                    {},
-                    win::kErrorProcNotFound,
-                    "KERNEL32.dll!CreateFileA, msvcrt.dll!_wfopen"},
-        BadFileCase{"TlsCallbackOutsideTheImage",
-                    [](SmallDllOptions& o) { o.tls = true; },
-                    [](PeSpec& spec) {
-                      Poke32(spec.sections[kDataSection].bytes, 0x60, spec.imageBase + 0x900000);
-                    },
-                    {},
-                    win::kErrorBadExeFormat,
-                    "TLS callback 0 at 0x30900000 lies outside"}),
+    testing::Values(BadFileCase{"TruncatedInsideTheDosHeader",
+                                {},
+                                {},
+                                [](auto& file) { file.resize(0x30); },
+                                win::kErrorBadExeFormat,
+                                "too short for the 64-byte DOS header"},
+                    BadFileCase{"TruncatedInsideThePeHeaders",
+                                {},
+                                {},
+                                [](auto& file) { file.resize(0x80); },
+                                win::kErrorBadExeFormat,
+                                "the file ends inside its PE headers"},
+                    BadFileCase{"TruncatedInsideASection",
+                                {},
+                                {},
+                                [](auto& file) { file.resize(0x300); },
+                                win::kErrorBadExeFormat,
+                                "lie past the end of the 768-byte file"},
+                    BadFileCase{"NoPeSignature",
+                                {},
+                                {},
+                                [](auto& file) { file[kPeHeaderOffset] = 'X'; },
+                                win::kErrorBadExeFormat,
+                                "no \"PE\" signature"},
+                    BadFileCase{"MachineTypeOfX64",
+                                {},
+                                [](PeLayout& layout) { layout.machine = 0x8664; },
+                                {},
+                                win::kErrorBadExeFormat,
+                                "machine type 0x8664 is not i386"},
+                    BadFileCase{"SixtyFourBitOptionalHeader",
+                                {},
+                                {},
+                                [](auto& file) { Poke16(file, kOptionalMagicOffset, 0x020B); },
+                                win::kErrorBadExeFormat,
+                                "64-bit (PE32+)"},
+                    BadFileCase{"ProgramRatherThanDll",
+                                {},
+                                [](PeLayout& layout) { layout.characteristics &= ~0x2000; },
+                                {},
+                                win::kErrorBadExeFormat,
+                                "not a DLL"},
+                    BadFileCase{"SectionOutsideTheImage",
+                                {},
+                                {},
+                                [](auto& file) { Poke32(file, kSizeOfImageOffset, 0x3000); },
+                                win::kErrorBadExeFormat,
+                                "lies outside the 0x3000-byte image"},
+                    BadFileCase{"OverlappingSections",
+                                {},
+                                {},
+                                [](auto& file) { PokeSection(file, 1, 12, SectionRva(0)); },
+                                win::kErrorBadExeFormat,
+                                "overlaps section \".text\""},
+                    BadFileCase{"AbsurdImageSize",
+                                {},
+                                {},
+                                [](auto& file) { Poke32(file, kSizeOfImageOffset, 0x7FFF0000); },
+                                win::kErrorBadExeFormat,
+                                "image size 0x7fff0000 is not between"},
+                    BadFileCase{"EntryPointOutsideTheImage",
+                                {},
+                                [](PeLayout& layout) { layout.entryRva = 0x900000; },
+                                {},
+                                win::kErrorBadExeFormat,
+                                "the entry point 0x900000 lies outside"},
+                    BadFileCase{"RelocationOutsideTheImage",
+                                {},
+                                [](PeLayout& layout) {
+                                  layout.sections[kRelocSection] = RelocationSection({0x7F000});
+                                },
+                                {},
+                                win::kErrorBadExeFormat,
+                                "base relocation at 0x7f000 lies outside the image"},
+                    BadFileCase{"RelocationOfAnotherProcessor",
+                                {},
+                                [](PeLayout& layout) {
+                                  auto& bytes = layout.sections[kRelocSection].bytes;
+                                  bytes[9] =
+                                      static_cast<uint8_t>(0xA0 | (bytes[9] & 0x0F));  // type 10
+                                },
+                                {},
+                                win::kErrorBadExeFormat,
+                                "has type 10, not one an i386 image uses"},
+                    BadFileCase{"ImportedDllNameOutsideTheImage",
+                                {},
+                                [](PeLayout& layout) {
+                                  Poke32(layout.sections[kImportSection].bytes, 12, 0x100000);
+                                },
+                                {},
+                                win::kErrorBadExeFormat,
+                                "has its name at 0x100000, outside the image"},
+                    BadFileCase{"ImportTableOutsideTheImage",
+                                {},
+                                [](PeLayout& layout) {
+                                  Poke32(layout.sections[kImportSection].bytes, 16, 0x100000);
+                                },
+                                {},
+                                win::kErrorBadExeFormat,
+                                "runs outside the image"},
+                    BadFileCase{"ImportDirectoryOutsideTheImage",
+                                {},
+                                [](PeLayout& layout) { layout.directories[1][0] = 0x100000; },
+                                {},
+                                win::kErrorBadExeFormat,
+                                "the import directory (0x100000"},
+                    BadFileCase{"FunctionKernel32DoesNotProvide",
+                                [](SmallDllOptions& o) {
+                                  o.imports = {{"KERNEL32.dll", "CreateFileA"}};
+                                },
+                                {},
+                                {},
+                                win::kErrorProcNotFound,
+                                "KERNEL32.dll!CreateFileA"},
+                    BadFileCase{"OrdinalMsvcrtDoesNotHave",
+                                [](SmallDllOptions& o) {
+                                  o.imports = {{"msvcrt.dll", "", 999}};
+                                },
+                                {},
+                                {},
+                                kErrorInvalidOrdinal,
+                                "msvcrt.dll!#999"},
+                    BadFileCase{"DllTheStandInDoesNotProvide",
+                                [](SmallDllOptions& o) {
+                                  o.imports = {{"USER32.dll", "MessageBoxA"}};
+                                },
+                                {},
+                                {},
+                                win::kErrorModNotFound,
+                                "USER32.dll!MessageBoxA"},
+                    BadFileCase{"EveryMissingImportIsNamed",
+                                [](SmallDllOptions& o) {
+                                  o.imports = {{"KERNEL32.dll", "CreateFileA"},
+                                               {"KERNEL32.dll", "GetLastError"},
+                                               {"msvcrt.dll", "_wfopen"}};
+                                },
+                                {},
+                                {},
+                                win::kErrorProcNotFound,
+                                "KERNEL32.dll!CreateFileA, msvcrt.dll!_wfopen"},
+                    BadFileCase{"TlsCallbackOutsideTheImage",
+                                [](SmallDllOptions& o) { o.tls = true; },
+                                [](PeLayout& layout) {
+                                  Poke32(layout.sections[kDataSection].bytes, 0x60,
+                                         layout.imageBase + 0x900000);
+                                },
+                                {},
+                                win::kErrorBadExeFormat,
+                                "TLS callback 0 at 0x30900000 lies outside"}),
     platform_test::CaseName());
 
 TEST_F(LibraryFolderTest, ImageWithoutRelocationsFailsWhenItsBaseIsTaken) {
   SmallDllOptions options;
   options.relocations = false;
   const SmallDll dll = MakeSmallDll(options);
-  const std::string path = WriteFile(programFolder_ / "fixed.dll", BuildPe(dll.spec));
-  const AddressBlocker blocker(dll.spec.imageBase);
+  const std::string path = WriteFile(programFolder_ / "fixed.dll", BuildPe(dll.layout));
+  const AddressBlocker blocker(dll.layout.imageBase);
   SetLastError(win::kErrorSuccess);
 
   EXPECT_EQ(LoadLibraryA("fixed"), nullptr);
@@ -243,21 +249,21 @@ TEST_F(LibraryFolderTest, EntryRefusalUnmapsTheImage) {
   SmallDllOptions options;
   options.entryResult = 0;
   const SmallDll dll = MakeSmallDll(options);
-  WriteFile(programFolder_ / "refusing.dll", BuildPe(dll.spec));
+  WriteFile(programFolder_ / "refusing.dll", BuildPe(dll.layout));
   SetLastError(win::kErrorSuccess);
 
   EXPECT_EQ(LoadLibraryA("refusing"), nullptr);
 
   EXPECT_EQ(GetLastError(), win::kErrorDllInitFailed);
   EXPECT_NE(standin::LastLoadError().find("refused process attach"), std::string::npos);
-  EXPECT_EQ(MemoryState(dll.spec.imageBase), win::kMemFree);
+  EXPECT_EQ(MemoryState(dll.layout.imageBase), win::kMemFree);
 }
 
 TEST_F(LibraryFolderTest, SuccessfulLoadLeavesNoReason) {
   WriteFile(programFolder_ / "bad.dll", std::vector<uint8_t>{'M', 'Z'});
   ASSERT_EQ(LoadLibraryA("bad"), nullptr);
   ASSERT_FALSE(standin::LastLoadError().empty());
-  WriteFile(programFolder_ / "good.dll", BuildPe(MakeSmallDll().spec));
+  WriteFile(programFolder_ / "good.dll", BuildPe(MakeSmallDll().layout));
 
   ASSERT_NE(LoadLibraryA("good"), nullptr);
 

@@ -16,28 +16,28 @@ void Write16(std::vector<uint8_t>& bytes, uint32_t offset, uint16_t value) {
 }
 
 // The COFF file header and the PE32 optional header.
-void WriteNtHeaders(const PeSpec& spec, std::vector<uint8_t>& file) {
+void WriteNtHeaders(const PeLayout& layout, std::vector<uint8_t>& file) {
   Write16(file, 0, 0x5A4D);  // "MZ"
   Poke32(file, 0x3C, kPeHeaderOffset);
   Poke32(file, kPeHeaderOffset, 0x00004550);  // "PE\0\0"
-  Write16(file, kMachineOffset, spec.machine);
-  Write16(file, kMachineOffset + 2, static_cast<uint16_t>(spec.sections.size()));
+  Write16(file, kMachineOffset, layout.machine);
+  Write16(file, kMachineOffset + 2, static_cast<uint16_t>(layout.sections.size()));
   Write16(file, kMachineOffset + 16, kOptionalHeaderSize);
-  Write16(file, kMachineOffset + 18, spec.characteristics);
+  Write16(file, kMachineOffset + 18, layout.characteristics);
   const uint32_t o = kOptionalHeaderOffset;
   Write16(file, o, 0x010B);
-  Poke32(file, o + 16, spec.entryRva);
-  Poke32(file, o + 28, spec.imageBase);
+  Poke32(file, o + 16, layout.entryRva);
+  Poke32(file, o + 28, layout.imageBase);
   Poke32(file, o + 32, 0x1000);  // section alignment
   Poke32(file, o + 36, 0x200);   // file alignment
   Write16(file, o + 48, 4);      // subsystem version 4.0
-  Poke32(file, o + 56, SectionRva(static_cast<int>(spec.sections.size())));  // size of image
+  Poke32(file, o + 56, SectionRva(static_cast<int>(layout.sections.size())));  // size of image
   Poke32(file, o + 60, kHeadersSize);
   Write16(file, o + 68, 3);  // console subsystem
   Poke32(file, o + 92, 16);  // data directories
-  for (size_t i = 0; i < spec.directories.size(); ++i) {
-    Poke32(file, o + 96 + 8 * static_cast<uint32_t>(i), spec.directories[i][0]);
-    Poke32(file, o + 100 + 8 * static_cast<uint32_t>(i), spec.directories[i][1]);
+  for (size_t i = 0; i < layout.directories.size(); ++i) {
+    Poke32(file, o + 96 + 8 * static_cast<uint32_t>(i), layout.directories[i][0]);
+    Poke32(file, o + 100 + 8 * static_cast<uint32_t>(i), layout.directories[i][1]);
   }
 }
 
@@ -61,11 +61,11 @@ void Poke32(std::vector<uint8_t>& bytes, uint32_t offset, uint32_t value) {
   std::memcpy(bytes.data() + offset, &value, sizeof value);
 }
 
-std::vector<uint8_t> BuildPe(const PeSpec& spec) {
-  std::vector<uint8_t> file(kHeadersSize + kSectionFileSpan * spec.sections.size(), 0);
-  WriteNtHeaders(spec, file);
-  for (size_t i = 0; i < spec.sections.size(); ++i) {
-    const PeSection& section = spec.sections[i];
+std::vector<uint8_t> BuildPe(const PeLayout& layout) {
+  std::vector<uint8_t> file(kHeadersSize + kSectionFileSpan * layout.sections.size(), 0);
+  WriteNtHeaders(layout, file);
+  for (size_t i = 0; i < layout.sections.size(); ++i) {
+    const PeSection& section = layout.sections[i];
     const uint32_t header = kSectionTableOffset + kSectionHeaderSize * static_cast<uint32_t>(i);
     const uint32_t raw = kHeadersSize + kSectionFileSpan * static_cast<uint32_t>(i);
     std::memcpy(file.data() + header, section.name.data(),

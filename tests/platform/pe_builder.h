@@ -37,7 +37,7 @@ struct PeSection {
 };
 
 // What a built image holds; directories by index (0 export, 1 import, 5 relocations, 9 TLS).
-struct PeSpec {
+struct PeLayout {
   uint16_t machine = 0x014C;
   uint16_t characteristics = 0x2102;  // executable image, 32-bit, DLL
   uint32_t imageBase = 0x30000000;
@@ -52,7 +52,7 @@ constexpr uint32_t SectionRva(int index) {
 }
 
 // The file bytes of an image.
-std::vector<uint8_t> BuildPe(const PeSpec& spec);
+std::vector<uint8_t> BuildPe(const PeLayout& layout);
 
 // Appends little-endian values and strings to section bytes.
 void Put32(std::vector<uint8_t>& bytes, uint32_t value);

@@ -44,7 +44,7 @@ class PeLoading : public LibraryFolderTest {
  protected:
   // Writes a small DLL into the program folder and loads it.
   win::Module Load(const SmallDll& dll, const std::string& name = "small") {
-    WriteFile(programFolder_ / (name + ".dll"), BuildPe(dll.spec));
+    WriteFile(programFolder_ / (name + ".dll"), BuildPe(dll.layout));
     return LoadLibraryA(name.c_str());
   }
 };
@@ -55,7 +55,7 @@ TEST_F(PeLoading, SitsAtItsPreferredBaseWhenItIsFree) {
   const win::Module module = Load(dll);
 
   ASSERT_NE(module, nullptr) << standin::LastLoadError();
-  EXPECT_EQ(standin::detail::AddressOf(module), dll.spec.imageBase);
+  EXPECT_EQ(standin::detail::AddressOf(module), dll.layout.imageBase);
   const auto getter = reinterpret_cast<uint32_t (*)()>(At(module, dll.getterRva));
   EXPECT_EQ(getter(), At(module, dll.dataRva));
   EXPECT_EQ(WordAt(At(module, dll.dataRva)), At(module, dll.dataRva));
@@ -63,12 +63,12 @@ TEST_F(PeLoading, SitsAtItsPreferredBaseWhenItIsFree) {
 
 TEST_F(PeLoading, MovesElsewhereWithItsAddressesRelocatedWhenItsBaseIsTaken) {
   const SmallDll dll = MakeSmallDll();
-  const AddressBlocker blocker(dll.spec.imageBase);
+  const AddressBlocker blocker(dll.layout.imageBase);
 
   const win::Module module = Load(dll);
 
   ASSERT_NE(module, nullptr) << standin::LastLoadError();
-  EXPECT_NE(standin::detail::AddressOf(module), dll.spec.imageBase);
+  EXPECT_NE(standin::detail::AddressOf(module), dll.layout.imageBase);
   // The code's immediate address and the data's stored address both follow the image.
   const auto getter = reinterpret_cast<uint32_t (*)()>(At(module, dll.getterRva));
   EXPECT_EQ(getter(), At(module, dll.dataRva));
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PeLoading, DataRelocatedByTheLoaderIsPrivate) {
   const SmallDll dll = MakeSmallDll();
-  const AddressBlocker blocker(dll.spec.imageBase);
+  const AddressBlocker blocker(dll.layout.imageBase);
   const win::Module module = Load(dll);
   ASSERT_NE(module, nullptr) << standin::LastLoadError();
   win::MemoryBasicInformation info{};
@@ -256,7 +256,7 @@ TEST_F(PeLoading, FreeLibraryUnmapsAndForgetsEveryPage) {
 
   ASSERT_TRUE(FreeLibrary(module));
 
-  for (int section = 0; section < static_cast<int>(dll.spec.sections.size()); ++section) {
+  for (int section = 0; section < static_cast<int>(dll.layout.sections.size()); ++section) {
     EXPECT_EQ(MemoryState(At(module, SectionRva(section))), win::kMemFree) << section;
     EXPECT_EQ(MapsPermissions(At(module, SectionRva(section))), "") << section;
   }

@@ -79,28 +79,29 @@ std::vector<uint8_t> Data(const SmallDllOptions& options, uint32_t base,
 
 SmallDll MakeSmallDll(const SmallDllOptions& options) {
   SmallDll dll;
-  PeSpec& spec = dll.spec;
+  PeLayout& layout = dll.layout;
   std::vector<uint32_t> relocations;
-  const uint32_t dataAddress = spec.imageBase + SectionRva(kDataSection);
-  spec.sections.push_back({".text", kCode, Code(options, dataAddress, &relocations)});
-  spec.sections.push_back({".data", kWritableData, Data(options, spec.imageBase, &relocations)});
+  const uint32_t dataAddress = layout.imageBase + SectionRva(kDataSection);
+  layout.sections.push_back({".text", kCode, Code(options, dataAddress, &relocations)});
+  layout.sections.push_back(
+      {".data", kWritableData, Data(options, layout.imageBase, &relocations)});
   uint32_t importSize = 0;
-  spec.sections.push_back(
+  layout.sections.push_back(
       ImportSection(options.imports, kImportSection, &dll.slotRvas, &importSize));
-  spec.directories[1] = {SectionRva(kImportSection), importSize};
+  layout.directories[1] = {SectionRva(kImportSection), importSize};
   if (options.relocations) {
-    spec.sections.push_back(RelocationSection(relocations));
-    spec.directories[5] = {SectionRva(kRelocSection),
-                           static_cast<uint32_t>(spec.sections.back().bytes.size())};
+    layout.sections.push_back(RelocationSection(relocations));
+    layout.directories[5] = {SectionRva(kRelocSection),
+                             static_cast<uint32_t>(layout.sections.back().bytes.size())};
   } else {
-    spec.characteristics |= 0x0001;  // relocations stripped
+    layout.characteristics |= 0x0001;  // relocations stripped
   }
   // A last writable page that nothing writes, for the protection Windows reports.
-  spec.sections.push_back({".untouch", kWritableData, {}});
-  dll.untouchedRva = SectionRva(static_cast<int>(spec.sections.size()) - 1);
-  spec.entryRva = SectionRva(kTextSection);
+  layout.sections.push_back({".untouch", kWritableData, {}});
+  dll.untouchedRva = SectionRva(static_cast<int>(layout.sections.size()) - 1);
+  layout.entryRva = SectionRva(kTextSection);
   if (options.tls) {
-    spec.directories[9] = {SectionRva(kDataSection) + kTlsDirectoryOffset, 24};
+    layout.directories[9] = {SectionRva(kDataSection) + kTlsDirectoryOffset, 24};
     dll.tlsIndexRva = SectionRva(kDataSection) + kTlsIndexOffset;
   }
   dll.dataRva = SectionRva(kDataSection);

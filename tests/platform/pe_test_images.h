@@ -26,7 +26,7 @@ struct SmallDllOptions {
 
 // A built DLL and where its parts lie.
 struct SmallDll {
-  PeSpec spec;
+  PeLayout layout;
   uint32_t dataRva;                // a word holding its own address (relocated)
   uint32_t getterRva;              // a function (no arguments) returning the address of that word
   uint32_t untouchedRva;           // a writable page nothing writes

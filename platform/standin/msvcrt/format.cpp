@@ -15,8 +15,8 @@ namespace {
 
 enum class Size { Default, Short, Long, LongLong, Wide };
 
-// One conversion specification: %[flags][width][.precision][size]type.
-struct Spec {
+// One conversion: %[flags][width][.precision][size]type.
+struct Conversion {
   bool leftAlign = false;
   bool plus = false;
   bool space = false;
@@ -33,81 +33,82 @@ struct Arguments {
   va_list list;
 };
 
-// Reads the flags, width, precision and size of a specification; the position of its type.
-const char* ParseSpec(const char* at, Arguments& args, Spec* spec) {
+// Reads the flags, width, precision and size of a conversion; the position of its type.
+const char* ParseConversion(const char* at, Arguments& args, Conversion* conversion) {
   for (;; ++at) {
     if (*at == '-')
-      spec->leftAlign = true;
+      conversion->leftAlign = true;
     else if (*at == '+')
-      spec->plus = true;
+      conversion->plus = true;
     else if (*at == ' ')
-      spec->space = true;
+      conversion->space = true;
     else if (*at == '#')
-      spec->alternate = true;
+      conversion->alternate = true;
     else if (*at == '0')
-      spec->zeroPad = true;
+      conversion->zeroPad = true;
     else
       break;
   }
   if (*at == '*') {
-    spec->width = va_arg(args.list, int);
+    conversion->width = va_arg(args.list, int);
     // A negative width from the arguments means left alignment.
-    if (spec->width < 0) {
-      spec->leftAlign = true;
-      spec->width = -spec->width;
+    if (conversion->width < 0) {
+      conversion->leftAlign = true;
+      conversion->width = -conversion->width;
     }
     ++at;
   } else {
-    while (*at >= '0' && *at <= '9') spec->width = spec->width * 10 + (*at++ - '0');
+    while (*at >= '0' && *at <= '9') conversion->width = conversion->width * 10 + (*at++ - '0');
   }
   if (*at == '.') {
     ++at;
-    spec->precision = 0;
+    conversion->precision = 0;
     if (*at == '*') {
-      spec->precision = va_arg(args.list, int);
-      if (spec->precision < 0) spec->precision = -1;
+      conversion->precision = va_arg(args.list, int);
+      if (conversion->precision < 0) conversion->precision = -1;
       ++at;
     } else {
-      while (*at >= '0' && *at <= '9') spec->precision = spec->precision * 10 + (*at++ - '0');
+      while (*at >= '0' && *at <= '9')
+        conversion->precision = conversion->precision * 10 + (*at++ - '0');
     }
   }
   if (at[0] == 'I' && at[1] == '6' && at[2] == '4') {
-    spec->size = Size::LongLong;
+    conversion->size = Size::LongLong;
     at += 3;
   } else if (at[0] == 'I' && at[1] == '3' && at[2] == '2') {
     at += 3;
   } else if (at[0] == 'I') {
     ++at;  // pointer-sized: 32 bits here
   } else if (at[0] == 'l' && at[1] == 'l') {
-    spec->size = Size::LongLong;
+    conversion->size = Size::LongLong;
     at += 2;
   } else if (at[0] == 'h') {
-    spec->size = Size::Short;
+    conversion->size = Size::Short;
     at += at[1] == 'h' ? 2 : 1;
   } else if (at[0] == 'l') {
-    spec->size = Size::Long;
+    conversion->size = Size::Long;
     ++at;
   } else if (at[0] == 'w') {
-    spec->size = Size::Wide;
+    conversion->size = Size::Wide;
     ++at;
   } else if (at[0] == 'L') {
     ++at;  // long double is double in msvcrt
   }
-  spec->type = *at;
+  conversion->type = *at;
   return at;
 }
 
 // Pads a converted field to the width: spaces on the left (right when left-aligned), or zeros
 // after any sign or 0x prefix when the 0 flag asks for them.
-std::string Pad(std::string field, const Spec& spec, size_t signLength) {
-  if (static_cast<int>(field.size()) >= spec.width) return field;
-  const size_t missing = static_cast<size_t>(spec.width) - field.size();
-  if (spec.leftAlign) return field + std::string(missing, ' ');
-  if (spec.zeroPad) return field.insert(signLength, missing, '0');
+std::string Pad(std::string field, const Conversion& conversion, size_t signLength) {
+  if (static_cast<int>(field.size()) >= conversion.width) return field;
+  const size_t missing = static_cast<size_t>(conversion.width) - field.size();
+  if (conversion.leftAlign) return field + std::string(missing, ' ');
+  if (conversion.zeroPad) return field.insert(signLength, missing, '0');
   return std::string(missing, ' ') + field;
 }
 
-// The text of a printf-style conversion from the C library, for one already checked spec.
+// The text of a printf-style conversion from the C library, for one already checked conversion.
 template <typename Value>
 std::string CFormat(const std::string& specText, Value value) {
   char buffer[512];
@@ -115,12 +116,12 @@ std::string CFormat(const std::string& specText, Value value) {
   return buffer;
 }
 
-// The flags part of a spec, for handing a conversion to the C library.
-std::string FlagText(const Spec& spec) {
+// The flags part of a conversion, for handing a conversion to the C library.
+std::string FlagText(const Conversion& conversion) {
   std::string flags = "%";
-  if (spec.plus) flags += '+';
-  if (spec.space) flags += ' ';
-  if (spec.alternate) flags += '#';
+  if (conversion.plus) flags += '+';
+  if (conversion.space) flags += ' ';
+  if (conversion.alternate) flags += '#';
   return flags;
 }
 
@@ -135,32 +136,32 @@ size_t PrefixLength(const std::string& field) {
 }
 
 // d, i, o, u, x, X (and p as X with eight digits).
-std::string ConvertInteger(const Spec& spec, Arguments& args) {
-  const bool isSigned = spec.type == 'd' || spec.type == 'i';
+std::string ConvertInteger(const Conversion& conversion, Arguments& args) {
+  const bool isSigned = conversion.type == 'd' || conversion.type == 'i';
   int64_t value = 0;
-  if (spec.size == Size::LongLong) {
+  if (conversion.size == Size::LongLong) {
     value = va_arg(args.list, int64_t);
   } else if (isSigned) {
     value = va_arg(args.list, int32_t);
-    if (spec.size == Size::Short) value = static_cast<int16_t>(value);
+    if (conversion.size == Size::Short) value = static_cast<int16_t>(value);
   } else {
     value = va_arg(args.list, uint32_t);
-    if (spec.size == Size::Short) value = static_cast<uint16_t>(value);
+    if (conversion.size == Size::Short) value = static_cast<uint16_t>(value);
   }
-  std::string text = FlagText(spec);
-  if (spec.precision >= 0) text += "." + std::to_string(spec.precision);
-  text += std::string("ll") + spec.type;
+  std::string text = FlagText(conversion);
+  if (conversion.precision >= 0) text += "." + std::to_string(conversion.precision);
+  text += std::string("ll") + conversion.type;
   const std::string field = isSigned ? CFormat(text, static_cast<long long>(value))
                                      : CFormat(text, static_cast<unsigned long long>(value));
   // The 0 flag gives way to a precision for integers, as in C.
-  Spec padding = spec;
-  padding.zeroPad = spec.zeroPad && spec.precision < 0;
+  Conversion padding = conversion;
+  padding.zeroPad = conversion.zeroPad && conversion.precision < 0;
   return Pad(field, padding, PrefixLength(field));
 }
 
 // What msvcrt prints for an infinity or NaN: "1.#INF", "1.#QNAN", "1.#SNAN" or "1.#IND"
 // treated as digits, so precision cuts (and rounds) the letters.
-std::string SpecialValue(double value, const Spec& spec) {
+std::string SpecialValue(double value, const Conversion& conversion) {
   uint64_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
   const bool negative = (bits >> 63) != 0;
@@ -170,20 +171,21 @@ std::string SpecialValue(double value, const Spec& spec) {
                         : indefinite      ? "#IND"
                         : quiet           ? "#QNAN"
                                           : "#SNAN";
-  const bool general = spec.type == 'g' || spec.type == 'G';
-  const int precision = spec.precision < 0 ? 6 : spec.precision;
+  const bool general = conversion.type == 'g' || conversion.type == 'G';
+  const int precision = conversion.precision < 0 ? 6 : conversion.precision;
   const size_t digits = general ? static_cast<size_t>(precision > 0 ? precision - 1 : 0)
                                 : static_cast<size_t>(precision);
   std::string fraction = letters.substr(0, std::min(digits, letters.size()));
   if (digits < letters.size() && letters[digits] >= '5' && !fraction.empty()) ++fraction.back();
   fraction.append(digits - fraction.size(), '0');
-  if (general && !spec.alternate) {
+  if (general && !conversion.alternate) {
     while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
   }
-  std::string text = negative ? "-" : spec.plus ? "+" : spec.space ? " " : "";
+  std::string text = negative ? "-" : conversion.plus ? "+" : conversion.space ? " " : "";
   text += "1";
-  if (!fraction.empty() || spec.alternate) text += "." + fraction;
-  if (spec.type == 'e' || spec.type == 'E') text += spec.type == 'e' ? "e+000" : "E+000";
+  if (!fraction.empty() || conversion.alternate) text += "." + fraction;
+  if (conversion.type == 'e' || conversion.type == 'E')
+    text += conversion.type == 'e' ? "e+000" : "E+000";
   return text;
 }
 
@@ -197,18 +199,18 @@ std::string WidenExponent(std::string field) {
 }
 
 // e, E, f, g, G.
-std::string ConvertFloat(const Spec& spec, Arguments& args) {
+std::string ConvertFloat(const Conversion& conversion, Arguments& args) {
   const double value = va_arg(args.list, double);
   std::string field;
   if (std::isinf(value) || std::isnan(value)) {
-    field = SpecialValue(value, spec);
+    field = SpecialValue(value, conversion);
   } else {
-    std::string text = FlagText(spec);
-    if (spec.precision >= 0) text += "." + std::to_string(spec.precision);
-    text += spec.type;
+    std::string text = FlagText(conversion);
+    if (conversion.precision >= 0) text += "." + std::to_string(conversion.precision);
+    text += conversion.type;
     field = WidenExponent(CFormat(text, value));
   }
-  return Pad(field, spec, PrefixLength(field));
+  return Pad(field, conversion, PrefixLength(field));
 }
 
 // UTF-8 of a wide string, at most precision characters of it (all for -1).
@@ -219,28 +221,32 @@ std::string NarrowOf(const win::WChar* text, int precision) {
   return detail::Utf8FromWide(wide, &malformed);
 }
 
-// s and S: a string of either width; %s in a wide spec (l, w) or %S takes a wide string.
-std::string ConvertString(const Spec& spec, Arguments& args) {
-  const bool wide = spec.type == 'S' ? spec.size != Size::Short
-                                     : spec.size == Size::Long || spec.size == Size::Wide;
+// s and S: a string of either width; %s in a wide conversion (l, w) or %S takes a wide string.
+std::string ConvertString(const Conversion& conversion, Arguments& args) {
+  const bool wide = conversion.type == 'S'
+                        ? conversion.size != Size::Short
+                        : conversion.size == Size::Long || conversion.size == Size::Wide;
   const void* pointer = va_arg(args.list, const void*);
   std::string field;
   if (pointer == nullptr) {
     field = "(null)";
-    if (spec.precision >= 0) field.resize(std::min<size_t>(field.size(), spec.precision));
+    if (conversion.precision >= 0)
+      field.resize(std::min<size_t>(field.size(), conversion.precision));
   } else if (wide) {
-    field = NarrowOf(static_cast<const win::WChar*>(pointer), spec.precision);
+    field = NarrowOf(static_cast<const win::WChar*>(pointer), conversion.precision);
   } else {
     const char* text = static_cast<const char*>(pointer);
-    field = spec.precision >= 0 ? std::string(text, strnlen(text, spec.precision)) : text;
+    field =
+        conversion.precision >= 0 ? std::string(text, strnlen(text, conversion.precision)) : text;
   }
-  return Pad(field, spec, 0);
+  return Pad(field, conversion, 0);
 }
 
 // c and C: one character of either width.
-std::string ConvertCharacter(const Spec& spec, Arguments& args) {
-  const bool wide = spec.type == 'C' ? spec.size != Size::Short
-                                     : spec.size == Size::Long || spec.size == Size::Wide;
+std::string ConvertCharacter(const Conversion& conversion, Arguments& args) {
+  const bool wide = conversion.type == 'C'
+                        ? conversion.size != Size::Short
+                        : conversion.size == Size::Long || conversion.size == Size::Wide;
   const int value = va_arg(args.list, int);
   std::string field;
   if (wide) {
@@ -249,38 +255,38 @@ std::string ConvertCharacter(const Spec& spec, Arguments& args) {
   } else {
     field = std::string(1, static_cast<char>(value));
   }
-  return Pad(field, spec, 0);
+  return Pad(field, conversion, 0);
 }
 
 // One conversion's text; n stores the count so far instead.
-std::string Convert(Spec spec, Arguments& args, size_t written) {
-  switch (spec.type) {
+std::string Convert(Conversion conversion, Arguments& args, size_t written) {
+  switch (conversion.type) {
     case 'd':
     case 'i':
     case 'o':
     case 'u':
     case 'x':
     case 'X':
-      return ConvertInteger(spec, args);
+      return ConvertInteger(conversion, args);
     case 'p':
-      spec.type = 'X';
-      spec.precision = 8;
-      spec.size = Size::Default;
-      return ConvertInteger(spec, args);
+      conversion.type = 'X';
+      conversion.precision = 8;
+      conversion.size = Size::Default;
+      return ConvertInteger(conversion, args);
     case 'e':
     case 'E':
     case 'f':
     case 'g':
     case 'G':
-      return ConvertFloat(spec, args);
+      return ConvertFloat(conversion, args);
     case 's':
     case 'S':
-      return ConvertString(spec, args);
+      return ConvertString(conversion, args);
     case 'c':
     case 'C':
-      return ConvertCharacter(spec, args);
+      return ConvertCharacter(conversion, args);
     case 'n':
-      if (spec.size == Size::Short) {
+      if (conversion.size == Size::Short) {
         *va_arg(args.list, int16_t*) = static_cast<int16_t>(written);
       } else {
         *va_arg(args.list, int32_t*) = static_cast<int32_t>(written);
@@ -288,7 +294,7 @@ std::string Convert(Spec spec, Arguments& args, size_t written) {
       return {};
     default:
       // msvcrt prints a letter it does not know as it stands ("%%" among them).
-      return std::string(1, spec.type);
+      return std::string(1, conversion.type);
   }
 }
 
@@ -303,10 +309,10 @@ std::string FormatText(const char* format, va_list arguments) {
       out += *at;
       continue;
     }
-    Spec spec;
-    at = ParseSpec(at + 1, args, &spec);
+    Conversion conversion;
+    at = ParseConversion(at + 1, args, &conversion);
     if (*at == '\0') break;
-    out += Convert(spec, args, out.size());
+    out += Convert(conversion, args, out.size());
   }
   va_end(args.list);
   return out;
