@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,31 +116,52 @@ const char* MathName(bench::MathFunction f) {
   return "?";
 }
 
+// A plug-in loaded into a host, its vehicle set up and every host function answering at once;
+// Update() runs one follow update through the host's follow call.
+class UpdateRig {
+ public:
+  UpdateRig(const Configuration& c, const char* plugin) : image_(c.host) {
+    standin::ClearRecords();
+    if (hostsim::LoadPlugin(plugin) == nullptr) {
+      std::fprintf(stderr, "%s: %s did not load: %s\n", c.name, plugin,
+                   standin::LastLoadError().c_str());
+      return;
+    }
+    scene_.emplace(image_);
+    SetUpVehicle(*scene_, c);
+    MakeHostFunctionsInstant(scene_->tables());
+    scene_->mode().Set<uint8_t>("resetRequest", 1);
+  }
+  bool loaded() const { return scene_.has_value(); }
+  void Update() { hostsim::RunCaller(image_.followCallers().at(0), scene_->ModeAddress(), args_); }
+  // The time of one update, in the run of kUpdatesPerRun.
+  double TimeRun() {
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < kUpdatesPerRun; ++i) Update();
+    return NanosecondsSince(start) / kUpdatesPerRun;
+  }
+
+ private:
+  HostImage image_;
+  std::optional<hostsim::HostScene> scene_;
+  // Made once: the update's own allocations are what the benchmark counts.
+  const std::vector<uint32_t> args_{hostsim::SceneAddresses::kTargetPoint, 0, 0, 0};
+};
+
 // Times the updates and the replayed math calls, alternating runs so both
 // see the same machine load.
 Figures Measure(const Configuration& c) {
-  HostImage image(c.host);
-  standin::ClearRecords();
-  if (hostsim::LoadPlugin(ORVANE_PATH) == nullptr) {
-    std::fprintf(stderr, "%s: the plug-in refused to load\n", c.name);
-    return {};
-  }
-  hostsim::HostScene scene(image);
-  SetUpVehicle(scene, c);
-  MakeHostFunctionsInstant(scene.tables());
-  const hostsim::HostCaller& caller = image.followCallers().at(0);
-  const std::vector<uint32_t> args{hostsim::SceneAddresses::kTargetPoint, 0, 0, 0};
-  const uint32_t mode = scene.ModeAddress();
+  UpdateRig rig(c, ORVANE_PATH);
+  if (!rig.loaded()) return {};
 
   Figures figures;
-  scene.mode().Set<uint8_t>("resetRequest", 1);
   const uint64_t beforeFirst = bench::AllocationCount();
-  hostsim::RunCaller(caller, mode, args);
+  rig.Update();
   figures.firstUpdateAllocations = bench::AllocationCount() - beforeFirst;
-  for (int i = 1; i < kWarmUpUpdates; ++i) hostsim::RunCaller(caller, mode, args);
+  for (int i = 1; i < kWarmUpUpdates; ++i) rig.Update();
 
   bench::StartRecordingMath();
-  hostsim::RunCaller(caller, mode, args);
+  rig.Update();
   bench::StopRecordingMath();
   const std::vector<bench::MathCall> calls(
       bench::RecordedMathCalls(), bench::RecordedMathCalls() + bench::RecordedMathCallCount());
@@ -150,12 +172,10 @@ Figures Measure(const Configuration& c) {
   volatile double sink = 0;
   for (int run = 0; run < kRuns; ++run) {
     const uint64_t before = bench::AllocationCount();
-    Clock::time_point start = Clock::now();
-    for (int i = 0; i < kUpdatesPerRun; ++i) hostsim::RunCaller(caller, mode, args);
-    figures.updateNs = std::min(figures.updateNs, NanosecondsSince(start) / kUpdatesPerRun);
+    figures.updateNs = std::min(figures.updateNs, rig.TimeRun());
     allocations += bench::AllocationCount() - before;
 
-    start = Clock::now();
+    const Clock::time_point start = Clock::now();
     for (int i = 0; i < kUpdatesPerRun; ++i) {
       double sum = 0;
       for (const bench::MathCall& call : calls) sum += bench::ReplayMathCall(call);
@@ -169,26 +189,11 @@ Figures Measure(const Configuration& c) {
 
 // The best time of one update with the given build of the plug-in, over the same runs as above.
 double BestUpdateNs(const Configuration& c, const char* plugin) {
-  HostImage image(c.host);
-  if (hostsim::LoadPlugin(plugin) == nullptr) {
-    std::fprintf(stderr, "%s: %s refused to load: %s\n", c.name, plugin,
-                 standin::LastLoadError().c_str());
-    return 0;
-  }
-  hostsim::HostScene scene(image);
-  SetUpVehicle(scene, c);
-  MakeHostFunctionsInstant(scene.tables());
-  const hostsim::HostCaller& caller = image.followCallers().at(0);
-  const std::vector<uint32_t> args{hostsim::SceneAddresses::kTargetPoint, 0, 0, 0};
-  const uint32_t mode = scene.ModeAddress();
-  scene.mode().Set<uint8_t>("resetRequest", 1);
-  for (int i = 0; i < kWarmUpUpdates; ++i) hostsim::RunCaller(caller, mode, args);
+  UpdateRig rig(c, plugin);
+  if (!rig.loaded()) return 0;
+  for (int i = 0; i < kWarmUpUpdates; ++i) rig.Update();
   double best = 1e300;
-  for (int run = 0; run < kRuns; ++run) {
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < kUpdatesPerRun; ++i) hostsim::RunCaller(caller, mode, args);
-    best = std::min(best, NanosecondsSince(start) / kUpdatesPerRun);
-  }
+  for (int run = 0; run < kRuns; ++run) best = std::min(best, rig.TimeRun());
   return best;
 }
 
