@@ -4,12 +4,7 @@
 # the release zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-
-cmake --preset linux-i386 >/dev/null
-cmake --build --preset linux-i386
-cmake --preset windows >/dev/null
-cmake --build --preset windows
+scripts/build.sh
 
 mkdir -p out
 echo

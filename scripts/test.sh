@@ -4,12 +4,7 @@
 # A failure anywhere stops the run with a non-zero status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-
-cmake --preset linux-i386 >/dev/null
-cmake --build --preset linux-i386
-cmake --preset windows >/dev/null
-cmake --build --preset windows
+scripts/build.sh
 
 if [ -x fuzz/run.sh ]; then
   cmake --preset fuzz >/dev/null
