@@ -16,7 +16,6 @@ namespace follow_callsite {
 namespace {
 
 using ::testing::Combine;
-using ::testing::Values;
 using ::testing::ValuesIn;
 
 constexpr HostKind kBothTitles[] = {HostKind::Title3, HostKind::TitleV};
