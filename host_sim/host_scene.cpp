@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "host_sim/host_functions.h"
+
 namespace hostsim {
 
 uint32_t HostRecord::AddressOf(std::string_view field) const {
@@ -27,6 +29,7 @@ HostScene::HostScene(HostImage& image)
   bounds().Set<float>("sizeExtent", 2.0f);
   bounds().Set<float>("raiseExtent", 1.0f);
   SetModelIndex(90);
+  AddBodyPart(Host().world, SceneAddresses::kVehicle, kCarBody);
 
   mode().Set<uint32_t>("targetEntity", SceneAddresses::kVehicle);
   mode().Set<int16_t>("modeId", 18);
@@ -81,7 +84,16 @@ void HostScene::SetAspect(float aspect) const {
   HostImage::Poke<float>(globals().aspectRatio, aspect);
 }
 
+BodyPose HostScene::VehicleBodyPose() const {
+  const HostRecord car = vehicle();
+  return {HostImage::Read<Vec3>(SceneAddresses::kTargetPoint),
+          {car.GetVec("right"), car.GetVec("forward"), car.GetVec("upAxis")}};
+}
+
 int32_t HostScene::CallFollow(std::size_t site) const {
+  HostWorld& world = Host().world;
+  MoveBody(world, SceneAddresses::kVehicle, VehicleBodyPose());
+  world.lineTestIgnored.clear();
   const HostCaller& caller = image_.followCallers().at(site);
   return RunCaller(caller, ModeAddress(), {SceneAddresses::kTargetPoint, 0, 0, 0}).stackDelta;
 }

@@ -10,6 +10,7 @@
 #include "host_sim/call_sites.h"
 #include "host_sim/host_image.h"
 #include "host_sim/host_records.h"
+#include "host_sim/world.h"
 
 namespace hostsim {
 
@@ -56,8 +57,9 @@ struct SceneAddresses {
 
 class HostScene {
  public:
-  // Places a plain car (model 90, type 0) on a supported title's image, with
-  // the follow mode as the active camera mode and a 1.0 time step.
+  // Places a plain car (model 90, type 0, a car-sized body in the host's
+  // world) on a supported title's image, with the follow mode as the active
+  // camera mode and a 1.0 time step.
   explicit HostScene(HostImage& image);
 
   bool title3() const { return title3_; }
@@ -89,8 +91,13 @@ class HostScene {
   void SetScreen(int32_t width, int32_t height) const;
   void SetAspect(float aspect) const;
 
-  // One host frame: the host's follow call (site `site`) with the mode, the
-  // target point and three further words. Returns the stack delta.
+  // The followed vehicle's body stands around the target point along the
+  // vehicle's axes, as the host's collision model does.
+  BodyPose VehicleBodyPose() const;
+
+  // One host frame: the vehicle's body moves to where the car now is, then the
+  // host's follow call (site `site`) with the mode, the target point and three
+  // further words. Returns the stack delta.
   int32_t CallFollow(std::size_t site = 0) const;
 
  private:

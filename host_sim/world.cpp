@@ -74,6 +74,34 @@ float SquaredDistance(const Vec3& a, const Vec3& b) {
   return dx * dx + dy * dy + dz * dz;
 }
 
+float Dot(const Vec3& a, const Vec3& b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// A world vector in a body's frame (from its centre when `point`).
+Vec3 ToLocal(const BodyPose& pose, const Vec3& v, bool point) {
+  const Vec3 d =
+      point ? Vec3{v[0] - pose.centre[0], v[1] - pose.centre[1], v[2] - pose.centre[2]} : v;
+  return {Dot(d, pose.axes[0]), Dot(d, pose.axes[1]), Dot(d, pose.axes[2])};
+}
+
+// A vector of a body's frame in the world (from its centre when `point`).
+Vec3 ToWorld(const BodyPose& pose, const Vec3& local, bool point) {
+  Vec3 v = point ? pose.centre : Vec3{};
+  for (int axis = 0; axis < 3; ++axis) {
+    for (int i = 0; i < 3; ++i) v[i] += local[axis] * pose.axes[axis][i];
+  }
+  return v;
+}
+
+// The pose of a record's body (the identity at the origin until it is moved).
+BodyPose PoseOf(const HostWorld& world, uint32_t record) {
+  for (const auto& [owner, pose] : world.bodyPoses) {
+    if (owner == record) return pose;
+  }
+  return {};
+}
+
 // Places the geometry record and the scripted-kind records once per world.
 void EnsureRecords(HostWorld& world) {
   if (world.entityRecordsUsed >= kFirstFreeEntityRecord) return;
@@ -110,6 +138,16 @@ std::optional<LineHit> GeometryLine(const HostWorld& world, const Vec3& start, c
   for (const WorldEntity& entity : world.entities) {
     if (ignored == 0 || entity.record != ignored) consider(entity.box, entity.record);
   }
+  for (const BodyPart& part : world.bodyParts) {
+    if (ignored != 0 && part.record == ignored) continue;
+    const BodyPose pose = PoseOf(world, part.record);
+    const std::optional<Entry> entry =
+        EnterBox(part.local, ToLocal(pose, start, true), ToLocal(pose, direction, false));
+    if (!entry || (best && best->fraction <= entry->t)) continue;
+    const Vec3 point{start[0] + direction[0] * entry->t, start[1] + direction[1] * entry->t,
+                     start[2] + direction[2] * entry->t};
+    best = LineHit{point, ToWorld(pose, entry->normal, false), entry->t, part.record};
+  }
   return best;
 }
 
@@ -138,10 +176,33 @@ void AddWater(HostWorld& world, const WaterRegion& region) {
   world.water.push_back(region);
 }
 
+void AddBodyPart(HostWorld& world, uint32_t record, const Box& local) {
+  world.bodyParts.push_back({record, local});
+}
+
+uint32_t AddBodyEntity(HostWorld& world, uint8_t kind, const Box& local, const BodyPose& pose) {
+  const uint32_t record = AddEntity(world, kind, {});
+  world.entities.pop_back();  // the record only: its shape is the body
+  AddBodyPart(world, record, local);
+  MoveBody(world, record, pose);
+  return record;
+}
+
+void MoveBody(HostWorld& world, uint32_t record, const BodyPose& pose) {
+  for (auto& [owner, placed] : world.bodyPoses) {
+    if (owner == record) {
+      placed = pose;
+      return;
+    }
+  }
+  world.bodyPoses.emplace_back(record, pose);
+}
+
 std::optional<LineHit> TraceLine(HostWorld& world, const Vec3& start, const Vec3& end,
                                  uint32_t ignored) {
   EnsureRecords(world);
   if (world.script) return ScriptedLine(*world.script, start, end);
+  world.lineTestIgnored.push_back(ignored);
   return GeometryLine(world, start, end, ignored);
 }
 
@@ -166,6 +227,15 @@ std::optional<SphereHit> TouchSphere(HostWorld& world, const Vec3& centre, float
   };
   for (const Box& box : world.boxes) consider(box, kGeometryRecord);
   for (const WorldEntity& entity : world.entities) consider(entity.box, entity.record);
+  for (const BodyPart& part : world.bodyParts) {
+    const BodyPose pose = PoseOf(world, part.record);
+    const Vec3 local = NearestPoint(part.local, ToLocal(pose, centre, true));
+    const Vec3 point = ToWorld(pose, local, true);
+    const float distance = SquaredDistance(point, centre);
+    if (distance > bestDistance || (best && distance == bestDistance)) continue;
+    bestDistance = distance;
+    best = SphereHit{point, part.record};
+  }
   return best;
 }
 
@@ -177,12 +247,12 @@ WaterResult WaterLevelAt(HostWorld& world, float x, float y, float) {
     answers.pop_front();
     return {answer.found, answer.level};
   }
+  WaterResult result{false, std::nullopt};
   for (const WaterRegion& region : world.water) {
-    if (x >= region.minX && x <= region.maxX && y >= region.minY && y <= region.maxY) {
-      return {true, region.level};
-    }
+    const bool over = x >= region.minX && x <= region.maxX && y >= region.minY && y <= region.maxY;
+    if (over && (!result.found || region.level > *result.level)) result = {true, region.level};
   }
-  return {false, std::nullopt};
+  return result;
 }
 
 }  // namespace hostsim

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace hostsim {
@@ -43,6 +44,19 @@ struct Box {
 struct WorldEntity {
   uint32_t record;
   Box box;
+};
+
+// A box in an entity's own frame: `min` and `max` along (right, forward, up).
+struct BodyPart {
+  uint32_t record;
+  Box local;
+};
+
+// Where an entity stands: its centre and its axes (right, forward, up), unit
+// and square to each other.
+struct BodyPose {
+  Vec3 centre{};
+  std::array<Vec3, 3> axes{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 };
 
 // Water over the rectangle minX <= x <= maxX, minY <= y <= maxY, at `level`.
@@ -84,6 +98,12 @@ struct HostWorld {
   std::vector<Box> boxes;
   std::vector<WorldEntity> entities;
   std::vector<WaterRegion> water;
+  std::vector<BodyPart> bodyParts;
+  // The pose of each record that has body parts, by record.
+  std::vector<std::pair<uint32_t, BodyPose>> bodyPoses;
+  // The entity each geometry line test was told to ignore, in call order
+  // (0 for none); a host may clear it between frames, keeping its capacity.
+  std::vector<uint32_t> lineTestIgnored;
   // When set, the three queries answer from the script and ignore the geometry.
   std::optional<ScriptedAnswers> script;
   // Records handed out so far, the fixed ones (geometry, scripted kinds) first.
@@ -117,6 +137,16 @@ uint32_t AddEntity(HostWorld& world, uint8_t kind, const Box& box);
 // An entity record that already exists in the image (the followed vehicle, say).
 void AddEntityRecord(HostWorld& world, uint32_t record, const Box& box);
 void AddWater(HostWorld& world, const WaterRegion& region);
+// A part of the body of the entity `record`, in its own frame.
+void AddBodyPart(HostWorld& world, uint32_t record, const Box& local);
+// A new host entity of `kind` with one body part at `pose`; returns its record.
+uint32_t AddBodyEntity(HostWorld& world, uint8_t kind, const Box& local, const BodyPose& pose);
+// Moves every part of the entity's body with it.
+void MoveBody(HostWorld& world, uint32_t record, const BodyPose& pose);
+
+// A plain car's body in its own frame: 2.0 wide, 4.6 long and 1.5 high about
+// its centre.
+inline constexpr Box kCarBody{{-1.0f, -2.3f, -0.75f}, {1.0f, 2.3f, 0.75f}};
 
 // What a line test found.
 struct LineHit {
@@ -145,7 +175,7 @@ std::optional<LineHit> TraceLine(HostWorld& world, const Vec3& start, const Vec3
 // The nearest box or entity that the sphere touches, with the point of it
 // nearest to `centre` (the centre itself when inside).
 std::optional<SphereHit> TouchSphere(HostWorld& world, const Vec3& centre, float radius);
-// The level of the first water region over (x, y); z is not used.
+// The highest level of the water regions over (x, y); z is not used.
 WaterResult WaterLevelAt(HostWorld& world, float x, float y, float z);
 
 }  // namespace hostsim
