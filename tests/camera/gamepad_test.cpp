@@ -304,7 +304,9 @@ TEST_P(LongPath, ReadsTheWholePathAndBindsThePad) {
 INSTANTIATE_TEST_SUITE_P(Lengths, LongPath,
                          ::testing::Values(std::size_t{259}, std::size_t{260}, std::size_t{300},
                                            std::size_t{520}, std::size_t{521}, std::size_t{1100}),
-                         [](const auto& info) { return std::to_string(info.param); });
+                         [](const auto& info) {
+                           return "PathOf" + std::to_string(info.param) + "Characters";
+                         });
 
 // ---- Base names and the name comparison ------------------------------------------
 
