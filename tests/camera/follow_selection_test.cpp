@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "camera_plugin/follow/follow_update.h"
@@ -412,15 +413,20 @@ TYPED_TEST(FollowSelectionTest, AResetRequestPutsTheCameraBehindTheVehicle) {
   EXPECT_EQ(scene.mode.template Get<uint8_t>(scene.o.resetApplied), 1);
   const float heading = static_cast<float>(std::atan2(0.6, 0.8));
   EXPECT_EQ(Bits(scene.ModeFloat(scene.o.beta)), Bits(heading - 1.5707964f));
-  EXPECT_EQ(scene.ModeFloat(scene.o.alpha), -frame.alphaOffset);
+  // A plain car at zoom step 2 with the LCS alpha angles: an offset of 0.1 and no raise.
+  EXPECT_EQ(scene.ModeFloat(scene.o.alpha), -0.1f);
   EXPECT_EQ(scene.ModeFloat(scene.o.alphaSpeed), 0.0f);
   EXPECT_EQ(scene.ModeFloat(scene.o.betaSpeed), 0.0f);
   EXPECT_EQ(scene.ModeFloat(scene.o.resetSentinel), 1000.0f);
-  // Looking along the vehicle from behind it, both lag points on that line.
+  // Looking along the vehicle from behind it, both lag points on that line:
+  // the lag point at class 0's least lag of 15, the anchor at the distance
+  // 1 + the zoom term (title 3: the step-2 entry 2; title V: the host's 1.9).
   ExpectNear(scene.ModeVec(scene.o.front), kHeading, "front");
-  const Vec3 target = frame.targetPoint;
-  ExpectNear(scene.state.laggedSource, target - kHeading * frame.lagDistance, "laggedSource");
-  ExpectNear(scene.state.distanceAnchor, target - kHeading * frame.distance, "distanceAnchor");
+  const Vec3 target{10.0f, 20.0f, 1.0f};
+  const float distance = std::is_same_v<TypeParam, Title3Layout> ? 3.0f : 2.9f;
+  EXPECT_FLOAT_EQ(frame.distance, distance);
+  ExpectNear(scene.state.laggedSource, target - kHeading * 15.0f, "laggedSource");
+  ExpectNear(scene.state.distanceAnchor, target - kHeading * distance, "distanceAnchor");
 }
 
 TYPED_TEST(FollowSelectionTest, LookBehindFacesTheCameraBackwards) {

@@ -278,10 +278,11 @@ TEST_P(FramePins, WriteFloatsThatReadBackExactly) {
     written.push_back(text.substr(start, text.find_first_of(",}", start) - start));
   }
   ASSERT_FALSE(written.empty());
+  // Each number is its float's nine-digit form (give or take a trailing ".0").
   for (const std::string& number : written) {
     char nineDigits[32];
     std::snprintf(nineDigits, sizeof nineDigits, "%.9g", static_cast<float>(std::stod(number)));
-    EXPECT_EQ(number, nineDigits);
+    EXPECT_EQ(std::stod(number), std::stod(nineDigits)) << number << " against " << nineDigits;
   }
   EXPECT_NE(std::find(written.begin(), written.end(), "84.6999969"), written.end())
       << "the decayed view of 84.7";
