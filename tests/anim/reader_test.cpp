@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tests/anim/anim_test_support.h"
+#include "tests/test_case_name.h"
 
 namespace anim_test {
 namespace {
@@ -94,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Field masks: bit i stands for field i.
 struct HeaderCase {
+  const char* name;
   std::string text;
   std::string groupName;
   std::string blockName;
@@ -106,7 +108,7 @@ struct HeaderCase {
 };
 
 void PrintTo(const HeaderCase& c, std::ostream* out) {
-  *out << '"' << c.text.substr(0, 40) << '"';
+  *out << c.name;
 }
 
 class ScanHeaderCases : public ::testing::TestWithParam<HeaderCase> {};
@@ -130,29 +132,40 @@ const std::string k55(55, 'k');
 INSTANTIATE_TEST_SUITE_P(
     Headers, ScanHeaderCases,
     ::testing::Values(
-        HeaderCase{"man ped    1  173", "man", "ped", 1, 173, 0b1111, 0, 0, 4},
-        HeaderCase{"   man ped 1 173 and more", "man", "ped", 1, 173, 0b1111, 0, 0, 4},
-        HeaderCase{"man ped 1", "man", "ped", 1, 0, 0b0111, 0, 0, 3},
-        HeaderCase{"man ped x 173", "man", "ped", 0, 0, 0b0011, 0, 0, 2},
-        HeaderCase{"man ped 1 12abc", "man", "ped", 1, 12, 0b1111, 0, 0, 4},
-        HeaderCase{"man ped +7 -5", "man", "ped", 7, -5, 0b1111, 0, 0, 4},
-        HeaderCase{"man ped - 5", "man", "ped", 0, 0, 0b0011, 0, 0, 2},
-        HeaderCase{"a b -2147483648 2147483647", "a", "b", INT32_MIN, INT32_MAX, 0b1111, 0, 0, 4},
-        HeaderCase{k60 + " ped 1 173", k60.substr(0, 49), "ped", 1, 173, 0b1111, 0, 0b0001, 4},
-        HeaderCase{"man " + k55 + " 1 173", "man", k55.substr(0, 49), 1, 173, 0b1111, 0, 0b0010, 4},
-        HeaderCase{"", "", "", 0, 0, 0, 0, 0, 0}));
+        HeaderCase{"all_four_fields", "man ped    1  173", "man", "ped", 1, 173, 0b1111, 0, 0, 4},
+        HeaderCase{"leading_blanks_and_trailing_text", "   man ped 1 173 and more", "man", "ped", 1,
+                   173, 0b1111, 0, 0, 4},
+        HeaderCase{"count_missing", "man ped 1", "man", "ped", 1, 0, 0b0111, 0, 0, 3},
+        HeaderCase{"init_not_a_number", "man ped x 173", "man", "ped", 0, 0, 0b0011, 0, 0, 2},
+        HeaderCase{"count_ends_at_letters", "man ped 1 12abc", "man", "ped", 1, 12, 0b1111, 0, 0,
+                   4},
+        HeaderCase{"signed_numbers", "man ped +7 -5", "man", "ped", 7, -5, 0b1111, 0, 0, 4},
+        HeaderCase{"lone_minus_sign", "man ped - 5", "man", "ped", 0, 0, 0b0011, 0, 0, 2},
+        HeaderCase{"int32_limits", "a b -2147483648 2147483647", "a", "b", INT32_MIN, INT32_MAX,
+                   0b1111, 0, 0, 4},
+        HeaderCase{"group_name_cut_at_49", k60 + " ped 1 173", k60.substr(0, 49), "ped", 1, 173,
+                   0b1111, 0, 0b0001, 4},
+        HeaderCase{"block_name_cut_at_49", "man " + k55 + " 1 173", "man", k55.substr(0, 49), 1,
+                   173, 0b1111, 0, 0b0010, 4},
+        HeaderCase{"empty_line", "", "", "", 0, 0, 0, 0, 0, 0}),
+    test_support::CaseName{});
 
 // A number outside the 32-bit range loses only its own field.
 INSTANTIATE_TEST_SUITE_P(
     NumbersOutOfRange, ScanHeaderCases,
-    ::testing::Values(HeaderCase{"a b 1 2147483648", "a", "b", 1, 0, 0b0111, 0b1000, 0, 4},
-                      HeaderCase{"a b -2147483649 0", "a", "b", 0, 0, 0b1011, 0b0100, 0, 4},
-                      HeaderCase{"man ped 99999999999 2", "man", "ped", 0, 2, 0b1011, 0b0100, 0, 4},
-                      HeaderCase{"a b 99999999999999999999 3", "a", "b", 0, 3, 0b1011, 0b0100, 0,
-                                 4},
-                      HeaderCase{"a b 99999999999x 3", "a", "b", 0, 0, 0b0011, 0b0100, 0, 3}));
+    ::testing::Values(
+        HeaderCase{"count_above_int32", "a b 1 2147483648", "a", "b", 1, 0, 0b0111, 0b1000, 0, 4},
+        HeaderCase{"init_below_int32", "a b -2147483649 0", "a", "b", 0, 0, 0b1011, 0b0100, 0, 4},
+        HeaderCase{"init_of_eleven_digits", "man ped 99999999999 2", "man", "ped", 0, 2, 0b1011,
+                   0b0100, 0, 4},
+        HeaderCase{"init_of_twenty_digits", "a b 99999999999999999999 3", "a", "b", 0, 3, 0b1011,
+                   0b0100, 0, 4},
+        HeaderCase{"too_wide_number_followed_by_letter", "a b 99999999999x 3", "a", "b", 0, 0,
+                   0b0011, 0b0100, 0, 3}),
+    test_support::CaseName{});
 
 struct AnimCase {
+  const char* caseName;
   std::string text;
   std::string name;
   int32_t id;
@@ -163,7 +176,7 @@ struct AnimCase {
 };
 
 void PrintTo(const AnimCase& c, std::ostream* out) {
-  *out << '"' << c.text.substr(0, 40) << '"';
+  *out << c.caseName;
 }
 
 class ScanAnimCases : public ::testing::TestWithParam<AnimCase> {};
@@ -183,19 +196,24 @@ const std::string k70(70, 'w');
 
 INSTANTIATE_TEST_SUITE_P(
     Anims, ScanAnimCases,
-    ::testing::Values(AnimCase{"walk_civi 173 354", "walk_civi", 173, 354, 0b111, 0, 0},
-                      AnimCase{"walk 12-3", "walk", 12, -3, 0b111, 0, 0},
-                      AnimCase{"walk", "walk", 0, 0, 0b001, 0, 0},
-                      AnimCase{"walk abc 5", "walk", 0, 0, 0b001, 0, 0},
-                      AnimCase{"walk 5 x", "walk", 5, 0, 0b011, 0, 0},
-                      AnimCase{k70 + " 5 6", k70.substr(0, 49), 5, 6, 0b111, 0, 0b001},
-                      AnimCase{"", "", 0, 0, 0, 0, 0}));
+    ::testing::Values(
+        AnimCase{"name_id_and_flags", "walk_civi 173 354", "walk_civi", 173, 354, 0b111, 0, 0},
+        AnimCase{"flags_right_after_id", "walk 12-3", "walk", 12, -3, 0b111, 0, 0},
+        AnimCase{"name_only", "walk", "walk", 0, 0, 0b001, 0, 0},
+        AnimCase{"id_not_a_number", "walk abc 5", "walk", 0, 0, 0b001, 0, 0},
+        AnimCase{"flags_not_a_number", "walk 5 x", "walk", 5, 0, 0b011, 0, 0},
+        AnimCase{"name_cut_at_49", k70 + " 5 6", k70.substr(0, 49), 5, 6, 0b111, 0, 0b001},
+        AnimCase{"empty_line", "", "", 0, 0, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.caseName); });
 
-INSTANTIATE_TEST_SUITE_P(
-    NumbersOutOfRange, ScanAnimCases,
-    ::testing::Values(AnimCase{"walk 4294967296 7", "walk", 0, 7, 0b101, 0b010, 0},
-                      AnimCase{"walk 3 4294967295", "walk", 3, 0, 0b011, 0b100, 0},
-                      AnimCase{"walk 3 -1", "walk", 3, -1, 0b111, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(NumbersOutOfRange, ScanAnimCases,
+                         ::testing::Values(AnimCase{"id_of_two_to_the_32", "walk 4294967296 7",
+                                                    "walk", 0, 7, 0b101, 0b010, 0},
+                                           AnimCase{"flags_above_int32", "walk 3 4294967295",
+                                                    "walk", 3, 0, 0b011, 0b100, 0},
+                                           AnimCase{"negative_flags", "walk 3 -1", "walk", 3, -1,
+                                                    0b111, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.caseName); });
 
 // ---- Whole files ----------------------------------------------------------
 

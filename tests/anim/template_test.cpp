@@ -17,6 +17,7 @@ std::string Blanks(std::size_t count) {
 // ---- Lines ----------------------------------------------------------------
 
 struct HeaderLineCase {
+  const char* caseName;
   std::string groupName;
   std::string blockName;
   int32_t init;
@@ -32,21 +33,26 @@ TEST_P(HeaderLineCases, RightAlignsBothNumbersInFiveColumns) {
             c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layout, HeaderLineCases,
-                         ::testing::Values(HeaderLineCase{"man", "ped", 1, 173,
-                                                          "%man ped    1  173"},
-                                           HeaderLineCase{"a", "b", -1, 0, "%a b   -1    0"},
-                                           HeaderLineCase{"a", "b", 9999, 1234, "%a b 9999 1234"},
-                                           HeaderLineCase{"a", "b", -999, 500, "%a b -999  500"}));
+INSTANTIATE_TEST_SUITE_P(
+    Layout, HeaderLineCases,
+    ::testing::Values(HeaderLineCase{"plain", "man", "ped", 1, 173, "%man ped    1  173"},
+                      HeaderLineCase{"negative_init", "a", "b", -1, 0, "%a b   -1    0"},
+                      HeaderLineCase{"four_digit_numbers", "a", "b", 9999, 1234, "%a b 9999 1234"},
+                      HeaderLineCase{"negative_three_digits", "a", "b", -999, 500,
+                                     "%a b -999  500"}),
+    [](const auto& info) { return std::string(info.param.caseName); });
 
 // Numbers of five characters and more would run into the text before them
 // and read back as part of it; they keep one blank.
-INSTANTIATE_TEST_SUITE_P(NumbersWiderThanTheirField, HeaderLineCases,
-                         ::testing::Values(HeaderLineCase{"a", "b", 12345, 7, "%a b 12345    7"},
-                                           HeaderLineCase{"a", "b", -1234, 1, "%a b -1234    1"},
-                                           HeaderLineCase{"a", "b", 1, 99999, "%a b    1 99999"}));
+INSTANTIATE_TEST_SUITE_P(
+    NumbersWiderThanTheirField, HeaderLineCases,
+    ::testing::Values(HeaderLineCase{"five_digit_init", "a", "b", 12345, 7, "%a b 12345    7"},
+                      HeaderLineCase{"negative_four_digits", "a", "b", -1234, 1, "%a b -1234    1"},
+                      HeaderLineCase{"five_digit_count", "a", "b", 1, 99999, "%a b    1 99999"}),
+    [](const auto& info) { return std::string(info.param.caseName); });
 
 struct AnimLineCase {
+  const char* caseName;
   std::string name;
   int32_t id;
   uint16_t flags;
@@ -65,17 +71,22 @@ const std::string k44(44, 'n');
 const std::string k45(45, 'n');
 const std::string k60(60, 'n');
 
-INSTANTIATE_TEST_SUITE_P(
-    Layout, AnimLineCases,
-    ::testing::Values(AnimLineCase{"walk_civi", 173, 354,
-                                   "walk_civi" + Blanks(33) + "173" + Blanks(42) + "354"},
-                      AnimLineCase{"a", -1, 0, "a" + Blanks(42) + "-1" + Blanks(44) + "0"},
-                      AnimLineCase{k43, 5, 65535, k43 + " 5" + Blanks(40) + "65535"}));
+INSTANTIATE_TEST_SUITE_P(Layout, AnimLineCases,
+                         ::testing::Values(AnimLineCase{"plain", "walk_civi", 173, 354,
+                                                        "walk_civi" + Blanks(33) + "173" +
+                                                            Blanks(42) + "354"},
+                                           AnimLineCase{"negative_id_zero_flags", "a", -1, 0,
+                                                        "a" + Blanks(42) + "-1" + Blanks(44) + "0"},
+                                           AnimLineCase{"name_of_43_largest_flags", k43, 5, 65535,
+                                                        k43 + " 5" + Blanks(40) + "65535"}),
+                         [](const auto& info) { return std::string(info.param.caseName); });
 
-INSTANTIATE_TEST_SUITE_P(IdWiderThanItsField, AnimLineCases,
-                         ::testing::Values(AnimLineCase{k44, 5, 1, k44 + " 5" + Blanks(44) + "1"},
-                                           AnimLineCase{k45, 12, 1, k45 + " 12" + Blanks(44) + "1"},
-                                           AnimLineCase{k60, 7, 1, k60 + " 7" + Blanks(44) + "1"}));
+INSTANTIATE_TEST_SUITE_P(
+    IdWiderThanItsField, AnimLineCases,
+    ::testing::Values(AnimLineCase{"name_of_44", k44, 5, 1, k44 + " 5" + Blanks(44) + "1"},
+                      AnimLineCase{"name_of_45", k45, 12, 1, k45 + " 12" + Blanks(44) + "1"},
+                      AnimLineCase{"name_of_60", k60, 7, 1, k60 + " 7" + Blanks(44) + "1"}),
+    [](const auto& info) { return std::string(info.param.caseName); });
 
 TEST(AnimLine, EndsTheIdInColumn45AndTheFlagsInColumn90) {
   const std::string line = brenmoth::FormatAnimLine("walk_civi", 173, 354);

@@ -99,7 +99,7 @@ TEST_P(DrivingFrames, TheCameraFollowsATurningCarWithoutJumps) {
     const Vec3 source = ModeVec("source");
     const Vec3 front = ModeVec("front");
     const double step = Length(Sub(source, lastSource));
-    const double turn = std::acos(std::min(1.0, Dot(front, lastFront)));
+    const double turn = std::acos(std::min(1.0, static_cast<double>(Dot(front, lastFront))));
     largestStep = std::max(largestStep, step);
     largestTurn = std::max(largestTurn, turn);
     ASSERT_LT(step, 2.0 * drive.speed) << "the camera jumped at frame " << frame;

@@ -385,8 +385,10 @@ TEST_P(Water, KeepsTheCameraHalfAUnitAboveTheWater) {
 INSTANTIATE_TEST_SUITE_P(Cases, Water, Combine(ValuesIn(kBothTitles), ValuesIn(kWaterCases)),
                          TitleAndCaseName{});
 
+class WaterExample : public Obstruction, public ::testing::WithParamInterface<HostKind> {};
+
 // With the water at 3.0 and the camera at 3.2, the camera ends at 3.5.
-TEST_P(NearPlane, TheWaterRuleOnAWorkedExample) {
+TEST_P(WaterExample, TheWaterRuleOnAWorkedExample) {
   Start(GetParam());
   const Placed placed = PlaceUnobstructed();
   // Nothing but the floors depends on height: move everything so the camera stands at 3.2.
@@ -400,7 +402,7 @@ TEST_P(NearPlane, TheWaterRuleOnAWorkedExample) {
 }
 
 // A water query that reports no water leaves the camera whatever it wrote.
-TEST_P(NearPlane, NoWaterFoundLeavesTheCameraWhateverTheLevelSays) {
+TEST_P(WaterExample, NoWaterFoundLeavesTheCameraWhateverTheLevelSays) {
   Start(GetParam());
   const Placed placed = PlaceUnobstructed();
   Script().water.push_back({false, placed.source[2] + 10.0f});
@@ -408,6 +410,9 @@ TEST_P(NearPlane, NoWaterFoundLeavesTheCameraWhateverTheLevelSays) {
   EXPECT_EQ(CallsOf("HostWaterLevelAt").size(), 1u);
   EXPECT_EQ(ModeVec("source"), placed.source);
 }
+
+INSTANTIATE_TEST_SUITE_P(Titles, WaterExample, ValuesIn(kBothTitles),
+                         [](const auto& info) { return TitleName(info.param); });
 
 }  // namespace
 }  // namespace follow_callsite

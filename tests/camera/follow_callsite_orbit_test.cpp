@@ -48,6 +48,8 @@ constexpr StickCase kStickCases[] = {
 class StickResponse : public FollowCallSite,
                       public ::testing::WithParamInterface<std::tuple<HostKind, StickCase>> {};
 
+// The plug-in's speeds match both the hand-worked inputs and the response
+// rule, so a slip in either the case table or the plug-in shows.
 TEST_P(StickResponse, AngleSpeedsTakeTheQuadraticResponse) {
   const auto& [kind, c] = GetParam();
   Start(kind);
@@ -59,17 +61,17 @@ TEST_P(StickResponse, AngleSpeedsTakeTheQuadraticResponse) {
   SetSticks(c.x, c.y);
   ResetFrame();
   const float blend = OrbitBlend(kClass0, 1.0f);
-  EXPECT_NEAR(ModeFloat("alphaSpeed"), Snapped(blend * (c.pitchInput * kClass0.orbitInputGain)),
-              2e-7);
-  EXPECT_NEAR(ModeFloat("betaSpeed") - restingBetaSpeed,
-              Snapped(blend * (c.yawInput * kClass0.orbitInputGain)), 2e-7);
-}
+  const float alphaSpeed = ModeFloat("alphaSpeed");
+  const float betaSpeed = ModeFloat("betaSpeed") - restingBetaSpeed;
+  EXPECT_NEAR(alphaSpeed, Snapped(blend * (c.pitchInput * kClass0.orbitInputGain)), 2e-7);
+  EXPECT_NEAR(betaSpeed, Snapped(blend * (c.yawInput * kClass0.orbitInputGain)), 2e-7);
 
-TEST_P(StickResponse, HandValuesFollowTheResponseRule) {
-  const StickCase& c = std::get<1>(GetParam());
   const float pitch = PitchStick(c.y);
-  EXPECT_NEAR(c.pitchInput, pitch > 0.0f ? pitch * 0.5f : pitch, 2e-7);
-  EXPECT_NEAR(c.yawInput, YawStick(c.x), 2e-7);
+  const float rulePitch = pitch > 0.0f ? pitch * 0.5f : pitch;
+  EXPECT_NEAR(alphaSpeed, Snapped(blend * (rulePitch * kClass0.orbitInputGain)), 2e-7)
+      << "the response rule";
+  EXPECT_NEAR(betaSpeed, Snapped(blend * (YawStick(c.x) * kClass0.orbitInputGain)), 2e-7)
+      << "the response rule";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StickResponse,

@@ -20,62 +20,22 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/camera/callsite_scene.h"
+#include "tests/camera/follow_callsite_support.h"
 
-namespace camera_test {
+namespace follow_callsite {
 namespace {
 
 // ---- The camera's constants and tables -----------------------------------
 
-constexpr float kPi = 3.1415927f;
-constexpr float kHalfPi = 1.5707964f;
-constexpr float kTwoPi = 6.2831855f;
+using camera_rules::kAlphaOffsets;
+using camera_rules::kBikeBit;
+using camera_rules::kClass2Bit;
+using camera_rules::kClass3Bit;
+using camera_rules::kZoomDistances;
 
 // Angles that pass through the orbit phase are compared with this margin:
 // it integrates a heading correction of rounding size before snapping it.
 constexpr float kAngleTolerance = 1e-5f;
-
-// One vehicle class's parameters, in the columns of the class tables.
-struct ClassRow {
-  float raiseFactor, baseDistance, raiseOffset, minDistanceFactor, minLagDistance;
-  float pitchSmoothing, maxPitchStep, orbitSmoothing, maxOrbitSpeed, headingGain, maxHeadingStep,
-      orbitInputGain, pitchUpLimit, pitchDownLimit;
-};
-
-// clang-format off
-constexpr ClassRow kClassRows[8] = {
-    {1.3f, 1.0f, 0.4f, 10.0f, 15.0f, 0.5f, 1.0f, 0.85f, 0.2f, 0.075f, 0.05f, 0.8f, 0.7854f, 1.5533f},
-    {1.1f, 1.0f, 0.1f, 10.0f, 11.0f, 0.5f, 1.0f, 0.85f, 0.2f, 0.075f, 0.05f, 0.75f, 0.7854f, 1.5533f},
-    {1.1f, 1.0f, 0.2f, 10.0f, 15.0f, 0.05f, 0.05f, 0.9f, 0.05f, 0.01f, 0.05f, 1.0f, 0.17453294f, 1.2217305f},
-    {1.1f, 3.5f, 0.2f, 10.0f, 25.0f, 0.5f, 1.0f, 0.75f, 0.1f, 0.005f, 0.2f, 1.0f, 1.553343f, 1.553343f},
-    {0.9f, 1.0f, 0.1f, 10.0f, 15.0f, 0.5f, 1.0f, 0.9f, 0.05f, 0.005f, 0.05f, 1.0f, -0.2f, 1.2217305f},
-    {1.1f, 1.0f, 0.2f, 10.0f, 5.0f, 0.5f, 1.0f, 0.75f, 0.1f, 0.005f, 0.2f, 1.0f, 0.7854f, 1.5533f},
-    {1.1f, 1.0f, 0.2f, 10.0f, 5.0f, 0.5f, 1.0f, 0.75f, 0.1f, 0.005f, 0.2f, 1.0f, 0.34906587f, 1.2217305f},
-    {1.3f, 1.0f, 0.4f, 10.0f, 15.0f, 0.5f, 1.0f, 0.85f, 0.2f, 0.075f, 0.05f, 0.8f, -0.18f, 0.7f},
-};
-
-// Zoom distances: rows are zoom steps 1-3, columns zoomClass 0-4.
-constexpr float kZoomDistances[3][5] = {
-    {-1.0f, -0.2f, -3.2f, 0.05f, -2.41f},
-    {2.0f, 2.2f, 1.65f, 2.9f, 6.49f},
-    {6.0f, 6.0f, 15.9f, 15.9f, 15.0f},
-};
-
-// Alpha offsets: [standard, "Use LCS alpha angles"][zoom step 1-3][zoomClass].
-constexpr float kAlphaOffsets[2][3][5] = {
-    {{0.08f, 0.08f, 0.15f, 0.08f, 0.08f},
-     {0.07f, 0.08f, 0.3f, 0.08f, 0.08f},
-     {0.055f, 0.05f, 0.15f, 0.06f, 0.08f}},
-    {{0.12f, 0.08f, 0.15f, 0.08f, 0.08f},
-     {0.1f, 0.08f, 0.3f, 0.08f, 0.08f},
-     {0.065f, 0.05f, 0.15f, 0.06f, 0.08f}},
-};
-// clang-format on
-
-// Handling bits that select classes.
-constexpr uint32_t kBikeBit = 0x10000;
-constexpr uint32_t kClass2Bit = 0x20000;
-constexpr uint32_t kClass3Bit = 0x40000;
 
 // ---- Titles ----------------------------------------------------------------
 
@@ -89,82 +49,9 @@ bool IsLcs(HostKind kind) {
   return kind == HostKind::TitleVLcs;
 }
 
-// A name usable in a test name.
-std::string KindName(HostKind kind) {
-  return IsTitle3Kind(kind) ? "Title3" : IsLcs(kind) ? "TitleVLcs" : "TitleV";
-}
-
 // The class-7 model of a host.
 int Class7Model(HostKind kind) {
   return IsTitle3Kind(kind) ? 97 : IsLcs(kind) ? 138 : 137;
-}
-
-// ---- Numbers as the camera forms them --------------------------------------
-
-// Each of these evaluates in double on the widened float and narrows the result.
-float Sqrt(float x) {
-  return static_cast<float>(std::sqrt(static_cast<double>(x)));
-}
-float Atan2(float y, float x) {
-  return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
-}
-float Sin(float x) {
-  return static_cast<float>(std::sin(static_cast<double>(x)));
-}
-float Cos(float x) {
-  return static_cast<float>(std::cos(static_cast<double>(x)));
-}
-float Asin(float x) {
-  return static_cast<float>(std::asin(static_cast<double>(x)));
-}
-float Pow(float base, float exponent) {
-  return static_cast<float>(std::pow(static_cast<double>(base), static_cast<double>(exponent)));
-}
-
-// Vector difference, product with a scalar, dot product and length, in float.
-Vec3 Sub(const Vec3& a, const Vec3& b) {
-  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-Vec3 Scaled(const Vec3& v, float s) {
-  return {v[0] * s, v[1] * s, v[2] * s};
-}
-float Dot(const Vec3& a, const Vec3& b) {
-  return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2];
-}
-float Length(const Vec3& v) {
-  return Sqrt(Dot(v, v));
-}
-
-// The normalisation rule: times 1 / length; a vector of no length gets x = 1.
-Vec3 Normalised(const Vec3& v) {
-  const float squared = Dot(v, v);
-  if (!(squared > 0.0f)) return {1.0f, v[1], v[2]};
-  return Scaled(v, 1.0f / Sqrt(squared));
-}
-
-// Cross product by the general formula.
-Vec3 Cross(const Vec3& a, const Vec3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-// Unit view direction for an azimuth and an elevation, products in double.
-Vec3 Direction(float beta, float alpha) {
-  const double cosAlpha = std::cos(static_cast<double>(alpha));
-  return {static_cast<float>(-(std::cos(static_cast<double>(beta)) * cosAlpha)),
-          static_cast<float>(-(std::sin(static_cast<double>(beta)) * cosAlpha)),
-          static_cast<float>(std::sin(static_cast<double>(alpha)))};
-}
-
-// The camera azimuth that looks along a horizontal direction.
-float AzimuthAlong(float x, float y) {
-  return Atan2(-x, y) - kHalfPi;
-}
-
-// One wrap step towards [-pi, pi].
-float WrapAngle(float a) {
-  if (a < -kPi) return a + kTwoPi;
-  if (a > kPi) return a - kTwoPi;
-  return a;
 }
 
 // zoomLevel truncated towards zero when it is a zoom step 1-3, else 0.
@@ -283,23 +170,6 @@ Phase1 ExpectPhase1(HostKind kind, const CallSiteSetup& s, float passengerRaise 
   return p;
 }
 
-// The field of view a frame leaves.
-float ExpectFieldOfView(HostKind kind, const CallSiteSetup& s, float before, bool resetRequest) {
-  if (resetRequest) return 70.0f;
-  const Conditions c = ConditionsOf(kind, s);
-  float fov = before;
-  if (c.plainCar || c.bike) {
-    const float forwardSpeed = Dot(s.forward, s.velocity);
-    if (forwardSpeed > 0.4f) fov += (forwardSpeed - 0.4f) * s.timeStep;
-  }
-  if (fov > 70.0f) {
-    const double decay = std::pow(static_cast<double>(0.98f), static_cast<double>(s.timeStep));
-    fov = static_cast<float>(70.0 + (static_cast<double>(fov) - 70.0) * decay);
-  }
-  if (fov > 100.0f) return 100.0f;
-  return fov < 70.0f ? 70.0f : fov;
-}
-
 // The azimuth a reset gives: along the vehicle's heading, reversed for a look-behind.
 float ResetBeta(const Vec3& forward, bool lookBehind) {
   float beta = AzimuthAlong(forward[0], forward[1]);
@@ -322,8 +192,8 @@ bool SlopeRuleRuns(HostKind kind, const CallSiteSetup& s, const Conditions& c) {
 
 // Whether the view points upwards relative to the vehicle's forward axis.
 bool ViewPointsUp(const Vec3& front, const Vec3& f) {
-  const Vec3 r = Normalised({f[1] - f[2] * 0.0f, f[2] * 0.0f - f[0], f[0] * 0.0f - f[1] * 0.0f});
-  const Vec3 u = Normalised(Cross(r, f));
+  const Vec3 r = Unit({f[1] - f[2] * 0.0f, f[2] * 0.0f - f[0], f[0] * 0.0f - f[1] * 0.0f});
+  const Vec3 u = Unit(Cross(r, f));
   return Dot(front, u) > 0.0f;
 }
 
@@ -388,13 +258,13 @@ float AlphaAfterFrame(const ClassRow& row, float alphaIn, float frontZ, float al
 
 // The view direction taken from a lag point.
 Vec3 FrontFromLagPoint(const Vec3& target, const Vec3& lagPoint) {
-  return Normalised(Sub(target, lagPoint));
+  return Unit(Sub(target, lagPoint));
 }
 
 // The point on the view line of an azimuth and elevation, the lag distance
 // behind the target: where a reset, and the end of every frame, put the lag point.
 Vec3 LagPointOnView(const Phase1& p, float beta, float alpha) {
-  return Sub(p.targetPoint, Scaled(Direction(beta, alpha), p.lagDistance));
+  return Sub(p.targetPoint, Scale(Direction(beta, alpha), p.lagDistance));
 }
 
 // The angles after a reset frame: beta as the reset leaves it, alpha after
@@ -430,7 +300,7 @@ float ExpectHeadingGoal(const ClassRow& row, const Vec3& front, const Vec3& v, f
   }
   const float maxTurn = row.maxHeadingStep * dt;
   const float along = Dot(v, front);
-  const float lateral = Length(Sub(v, Scaled(front, along)));
+  const float lateral = Length(Sub(v, Scale(front, along)));
   const float gain = std::min(lateral * (row.headingGain * dt), 1.0f);
   float delta = (travel - frontHeading) * gain;
   delta = delta > maxTurn ? maxTurn : std::max(-maxTurn, delta);
@@ -455,90 +325,39 @@ float BetaSpeedTowards(const ClassRow& row, float goal, float beta, float dt) {
 
 // ---- Classification, seen through distance and the reset's alpha ----------
 
-struct ClassCase {
-  const char* name;
-  HostKind kind;
-  CallSiteSetup setup;
-};
-
-// Prints the case by its name.
-void PrintTo(const ClassCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class FollowCallSiteClasses : public CallSiteTest,
-                              public ::testing::WithParamInterface<ClassCase> {};
+class FollowCallSiteClasses : public FollowCallSite,
+                              public ::testing::WithParamInterface<camera_rules::ClassCase> {};
 
 // A reset frame: followDistance shows the class row, zoom column and the
 // title-V model distances; alpha shows the alpha offset (or the class's
 // upper pitch limit where that is lower).
 TEST_P(FollowCallSiteClasses, DistanceAndResetAlphaFollowTheClass) {
-  const ClassCase& c = GetParam();
-  CallSiteSetup s = c.setup;
+  const camera_rules::ClassCase& c = GetParam();
+  const HostKind kind = HostOf(c.title);
+  CallSiteSetup s{.model = c.model,
+                  .handlingFlags = c.handlingFlags,
+                  .vehicleType = c.vehicleType,
+                  .vehicleClass = c.vehicleClass,
+                  .zoomClass = c.zoomClass};
   s.raiseExtent = 2.0f;  // a raise height at which the class rows raise by different amounts
-  Prepare(c.kind, s);
+  Prepare(kind, s);
   mode().Set<uint8_t>("resetRequest", 1);
   Frame();
 
-  const Phase1 p = ExpectPhase1(c.kind, s);
+  const Phase1 p = ExpectPhase1(kind, s);
   EXPECT_EQ(mode().Get<float>("followDistance"), p.distance);
-  const ResetAngles angles = ExpectResetFrame(c.kind, s, false, false, 0.0f, 0.0f);
+  const ResetAngles angles = ExpectResetFrame(kind, s, false, false, 0.0f, 0.0f);
   EXPECT_NEAR(mode().Get<float>("alpha"), angles.alpha, kAngleTolerance);
 }
 
-// clang-format off
-const ClassCase kClassCases[] = {
-    {"T3_plain_car", HostKind::Title3, {}},
-    {"T3_model97_class7", HostKind::Title3, {.model = 97, .vehicleClass = 7}},
-    {"T3_model97_before_bike_rule", HostKind::Title3, {.model = 97, .handlingFlags = kBikeBit, .vehicleClass = 7}},
-    {"T3_model131_class5", HostKind::Title3, {.model = 131, .vehicleClass = 5}},
-    {"T3_model131_class3_flag_zoom_column3", HostKind::Title3, {.model = 131, .handlingFlags = kClass3Bit, .vehicleClass = 5, .zoomClass = 3}},
-    {"T3_model131_class2_flag_zoom_column2", HostKind::Title3, {.model = 131, .handlingFlags = kClass2Bit, .vehicleClass = 5, .zoomClass = 2}},
-    {"T3_model131_both_flags_zoom_column3", HostKind::Title3, {.model = 131, .handlingFlags = kClass3Bit | kClass2Bit, .vehicleClass = 5, .zoomClass = 3}},
-    {"T3_model126_class3", HostKind::Title3, {.model = 126, .vehicleClass = 3, .zoomClass = 3}},
-    {"T3_model194_falls_through", HostKind::Title3, {.model = 194}},
-    {"T3_model195_falls_through", HostKind::Title3, {.model = 195}},
-    {"T3_model231_falls_through", HostKind::Title3, {.model = 231}},
-    {"T3_type1_before_bike_flag", HostKind::Title3, {.handlingFlags = kBikeBit, .vehicleType = 1, .vehicleClass = 4, .zoomClass = 4}},
-    {"T3_bike_before_class3_flag", HostKind::Title3, {.handlingFlags = kBikeBit | kClass3Bit, .vehicleClass = 1, .zoomClass = 1}},
-    {"T3_class3_flag", HostKind::Title3, {.handlingFlags = kClass3Bit, .vehicleClass = 3, .zoomClass = 3}},
-    {"T3_class2_flag", HostKind::Title3, {.handlingFlags = kClass2Bit, .vehicleClass = 2, .zoomClass = 2}},
-    {"T3_type5_bike_like", HostKind::Title3, {.vehicleType = 5, .vehicleClass = 1, .zoomClass = 1}},
-    {"TV_model137_class7", HostKind::TitleV, {.model = 137, .vehicleClass = 7}},
-    {"TV_model171_class5", HostKind::TitleV, {.model = 171, .vehicleClass = 5}},
-    {"TV_model194_class5_further", HostKind::TitleV, {.model = 194, .vehicleClass = 5}},
-    {"TV_model195_class6_further", HostKind::TitleV, {.model = 195, .vehicleClass = 6}},
-    {"TV_model231_class6_further_and_lifted", HostKind::TitleV, {.model = 231, .vehicleClass = 6}},
-    {"TV_model231_class3_flag_zoom_column3", HostKind::TitleV, {.model = 231, .handlingFlags = kClass3Bit, .vehicleClass = 6, .zoomClass = 3}},
-    {"TV_model137_both_flags_zoom_column3", HostKind::TitleV, {.model = 137, .handlingFlags = kClass3Bit | kClass2Bit, .vehicleClass = 7, .zoomClass = 3}},
-    {"TV_model126_not_class3", HostKind::TitleV, {.model = 126}},
-    {"TV_model126_class3_by_flag", HostKind::TitleV, {.model = 126, .handlingFlags = kClass3Bit, .vehicleClass = 3, .zoomClass = 3}},
-    {"TV_model97_falls_through", HostKind::TitleV, {.model = 97}},
-    {"TV_model138_falls_through", HostKind::TitleV, {.model = 138}},
-    {"TV_model169_falls_through", HostKind::TitleV, {.model = 169}},
-    {"TV_model211_falls_through", HostKind::TitleV, {.model = 211}},
-    {"TV_model212_falls_through", HostKind::TitleV, {.model = 212}},
-    {"TV_type1_class4", HostKind::TitleV, {.vehicleType = 1, .vehicleClass = 4, .zoomClass = 4}},
-    {"TVLcs_model138_class7", HostKind::TitleVLcs, {.model = 138, .vehicleClass = 7}},
-    {"TVLcs_model169_class5", HostKind::TitleVLcs, {.model = 169, .vehicleClass = 5}},
-    {"TVLcs_model212_class6_further", HostKind::TitleVLcs, {.model = 212, .vehicleClass = 6}},
-    {"TVLcs_model211_class6_further_and_lifted", HostKind::TitleVLcs, {.model = 211, .vehicleClass = 6}},
-    {"TVLcs_model137_falls_through", HostKind::TitleVLcs, {.model = 137}},
-    {"TVLcs_model137_bike_flag_class1", HostKind::TitleVLcs, {.model = 137, .handlingFlags = kBikeBit, .vehicleClass = 1, .zoomClass = 1}},
-    {"TVLcs_model171_falls_through", HostKind::TitleVLcs, {.model = 171}},
-    {"TVLcs_model194_not_further", HostKind::TitleVLcs, {.model = 194}},
-    {"TVLcs_model195_falls_through", HostKind::TitleVLcs, {.model = 195}},
-    {"TVLcs_model231_not_lifted", HostKind::TitleVLcs, {.model = 231}},
-};
-// clang-format on
-
-INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSiteClasses, ::testing::ValuesIn(kClassCases),
+INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSiteClasses,
+                         ::testing::ValuesIn(camera_rules::kClassCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Alpha offsets ---------------------------------------------------------
 
 class FollowCallSiteAlphaOffset
-    : public CallSiteTest,
+    : public FollowCallSite,
       public ::testing::WithParamInterface<std::tuple<HostKind, CallSiteSetup>> {};
 
 // After a reset alpha holds minus the alpha offset (zoom step, zoom column,
@@ -585,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSiteAlphaOffset,
                          ::testing::Combine(::testing::Values(HostKind::Title3, HostKind::TitleV),
                                             ::testing::ValuesIn(kAlphaOffsetCases)),
                          [](const auto& info) {
-                           return KindName(std::get<0>(info.param)) + "_" +
+                           return TitleName(std::get<0>(info.param)) + "_" +
                                   AlphaCaseName(std::get<1>(info.param));
                          });
 
@@ -603,7 +422,7 @@ void PrintTo(const DistanceCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class FollowCallSiteDistance : public CallSiteTest,
+class FollowCallSiteDistance : public FollowCallSite,
                                public ::testing::WithParamInterface<DistanceCase> {};
 
 // followDistance and fixedDistance are written before the distance cap; the
@@ -657,7 +476,7 @@ const DistanceCase kDistanceCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSiteDistance, ::testing::ValuesIn(kDistanceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class FollowCallSiteEverySite : public CallSiteTest,
+class FollowCallSiteEverySite : public FollowCallSite,
                                 public ::testing::WithParamInterface<HostKind> {};
 
 // Each of the title's follow calls runs the update; the first vehicle frame
@@ -665,189 +484,104 @@ class FollowCallSiteEverySite : public CallSiteTest,
 TEST_P(FollowCallSiteEverySite, EveryFollowCallComputesTheDistance) {
   const CallSiteSetup s{.raiseExtent = 0.0f};
   Prepare(GetParam(), s);
-  EXPECT_EQ(Global<int32_t>(kGInputSetupStateSymbol), 0);
+  EXPECT_EQ(Global<int32_t>(kGInputSetupState), 0);
   const float expected = ExpectPhase1(GetParam(), s).distance;
   for (std::size_t site = 0; site < image_->followCallers().size(); ++site) {
     mode().Set<float>("followDistance", 0.0f);
     Frame(site);
     EXPECT_EQ(mode().Get<float>("followDistance"), expected) << image_->followCallers()[site].name;
-    EXPECT_NE(Global<int32_t>(kGInputSetupStateSymbol), 0);
+    EXPECT_NE(Global<int32_t>(kGInputSetupState), 0);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, FollowCallSiteEverySite,
                          ::testing::Values(HostKind::Title3, HostKind::TitleV, HostKind::TitleVLcs),
-                         [](const auto& info) { return KindName(info.param); });
+                         [](const auto& info) { return TitleName(info.param); });
 
 // ---- Passenger raise -------------------------------------------------------
 
-// One frame of a passenger-raise sequence.
-struct RaiseFrame {
-  bool setting;    // "SA bikes cam raise with passenger"
-  bool bike;       // bike handling bit, else a plain car
-  bool passenger;  // a passenger rides
-};
-
-struct PassengerCase {
-  const char* name;
-  float timeStep;
-  std::vector<RaiseFrame> frames;
-};
-
-// Prints the case by its name.
-void PrintTo(const PassengerCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class FollowCallSitePassengerRaise
-    : public CallSiteTest,
-      public ::testing::WithParamInterface<std::tuple<HostKind, PassengerCase>> {};
+    : public FollowCallSite,
+      public ::testing::WithParamInterface<std::tuple<HostKind, camera_rules::PassengerCase>> {};
 
-// The passenger raise of a frame, stepped as the rule does.
-float StepPassengerRaise(float raise, const RaiseFrame& f, float dt) {
-  if (!f.setting) return raise;
-  if (!f.bike) return 0.0f;
-  if (f.passenger && raise < 1.0f) {
-    raise += dt * 0.02f;
-    return raise > 1.0f ? 1.0f : raise;
-  }
-  if (!f.passenger && raise > 0.0f) {
-    raise -= dt * 0.02f;
-    return raise < 0.0f ? 0.0f : raise;
-  }
-  return raise;
-}
-
-// The raise shows in followDistance through the raised target's extra height.
+// The raise shows in the plug-in's state and in followDistance, through the
+// raised target's extra height.
 TEST_P(FollowCallSitePassengerRaise, FollowDistanceTracksTheRaise) {
   const auto& [kind, c] = GetParam();
   CallSiteSetup s{.raiseExtent = 0.5f, .timeStep = c.timeStep};
   Prepare(kind, s);
-  float raise = 0.0f;
+  State().passengerRaise = c.raiseBefore;
+  float raise = c.raiseBefore;
   for (std::size_t i = 0; i < c.frames.size(); ++i) {
-    const RaiseFrame& f = c.frames[i];
+    const camera_rules::RaiseFrame& f = c.frames[i];
     s.bikeRaiseWithPassenger = f.setting;
-    s.handlingFlags = f.bike ? kBikeBit : 0;
+    s.handlingFlags = f.bike && !c.bikeByType ? kBikeBit : 0;
+    s.vehicleType = f.bike && c.bikeByType ? camera_rules::kBikeLikeType : 0;
     s.vehicleClass = s.zoomClass = f.bike ? 1 : 0;
     ApplySettings(s);
     ApplyVehicle(s);
     scene_->SetPassenger(f.passenger);
     Frame();
-    raise = StepPassengerRaise(raise, f, c.timeStep);
+    raise = camera_rules::StepPassengerRaise(raise, f, c.timeStep);
+    EXPECT_EQ(State().passengerRaise, raise) << "frame " << i;
     EXPECT_EQ(mode().Get<float>("followDistance"), ExpectPhase1(kind, s, raise).distance)
         << "frame " << i << ", passenger raise " << raise;
   }
+  if (c.worked) {
+    EXPECT_FLOAT_EQ(raise, *c.worked);
+  }
 }
-
-constexpr RaiseFrame kBikeWithPassenger{true, true, true};
-constexpr RaiseFrame kBikeAlone{true, true, false};
-constexpr RaiseFrame kCarWithPassenger{true, false, true};
-constexpr RaiseFrame kSettingOffBike{false, true, true};
-constexpr RaiseFrame kSettingOffBikeAlone{false, true, false};
-
-// clang-format off
-const PassengerCase kPassengerCases[] = {
-    {"rises_while_a_passenger_rides", 1.0f, {kBikeWithPassenger, kBikeWithPassenger, kBikeWithPassenger}},
-    {"stops_at_full_raise", 15.0f, {kBikeWithPassenger, kBikeWithPassenger, kBikeWithPassenger, kBikeWithPassenger, kBikeWithPassenger}},
-    {"sinks_when_the_seat_is_empty", 10.0f, {kBikeWithPassenger, kBikeWithPassenger, kBikeWithPassenger, kBikeAlone, kBikeAlone, kBikeAlone, kBikeAlone}},
-    {"car_drops_it_and_bike_starts_from_zero", 10.0f, {kBikeWithPassenger, kBikeWithPassenger, kCarWithPassenger, kBikeWithPassenger}},
-    {"setting_off_no_raise", 10.0f, {kSettingOffBike, kSettingOffBike}},
-    {"setting_off_keeps_the_progress", 10.0f, {kBikeWithPassenger, kBikeWithPassenger, kSettingOffBikeAlone, kBikeAlone}},
-};
-// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSitePassengerRaise,
                          ::testing::Combine(::testing::Values(HostKind::Title3, HostKind::TitleV),
-                                            ::testing::ValuesIn(kPassengerCases)),
-                         [](const auto& info) {
-                           return KindName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                                            ::testing::ValuesIn(camera_rules::kPassengerCases)),
+                         TitleAndCaseName{});
 
 // ---- Field of view ---------------------------------------------------------
 
-struct FovCase {
-  const char* name;
-  CallSiteSetup setup;
-  float before;
-  bool resetRequest;
-  std::optional<float> worked;  // a value worked out by hand, compared to 1e-4
-};
-
-// Prints the case by its name.
-void PrintTo(const FovCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class FollowCallSiteFieldOfView
-    : public CallSiteTest,
-      public ::testing::WithParamInterface<std::tuple<HostKind, FovCase>> {};
+    : public FollowCallSite,
+      public ::testing::WithParamInterface<std::tuple<HostKind, camera_rules::FovCase>> {};
 
 // fieldOfView is written by the first phase only; the later ones read it.
 TEST_P(FollowCallSiteFieldOfView, WidensWithForwardSpeedAndDecaysTowards70) {
   const auto& [kind, c] = GetParam();
-  Prepare(kind, c.setup);
+  const bool bike =
+      (c.handlingFlags & kBikeBit) != 0 || c.vehicleType == camera_rules::kBikeLikeType;
+  const int vehicleClass = bike                                         ? 1
+                           : (c.handlingFlags & kClass3Bit) != 0        ? 3
+                           : (c.handlingFlags & kClass2Bit) != 0        ? 2
+                           : c.vehicleType == camera_rules::kClass4Type ? 4
+                                                                        : 0;
+  Prepare(kind, CallSiteSetup{.handlingFlags = c.handlingFlags,
+                              .vehicleType = c.vehicleType,
+                              .forward = c.forward,
+                              .velocity = c.velocity,
+                              .vehicleClass = vehicleClass,
+                              .zoomClass = vehicleClass,
+                              .timeStep = c.timeStep});
   mode().Set<float>("fieldOfView", c.before);
   mode().Set<uint8_t>("resetRequest", c.resetRequest ? 1 : 0);
   Frame();
   const float fov = mode().Get<float>("fieldOfView");
-  EXPECT_EQ(fov, ExpectFieldOfView(kind, c.setup, c.before, c.resetRequest));
-  if (c.worked) {
+  EXPECT_EQ(fov, camera_rules::FieldOfViewAfter(c));
+  if (c.worked && c.exact) {
+    EXPECT_EQ(fov, *c.worked);
+  } else if (c.worked) {
     EXPECT_NEAR(fov, *c.worked, 1e-4f);
   }
 }
 
-// clang-format off
-const FovCase kFovCases[] = {
-    {"decays_85_to_84_7", {}, 85.0f, false, 84.7f},
-    {"decays_with_half_step", {.timeStep = 0.5f}, 85.0f, false, std::nullopt},
-    {"decay_from_100", {}, 100.0f, false, 99.4f},
-    {"forward_speed_widens", {.velocity = {0.0f, 2.4f, 0.0f}}, 70.0f, false, std::nullopt},
-    {"forward_speed_widens_by_time_step", {.velocity = {0.0f, 2.4f, 0.0f}, .timeStep = 2.5f}, 75.0f, false, std::nullopt},
-    {"speed_of_exactly_0_4_adds_nothing", {.velocity = {0.0f, 0.4f, 0.0f}}, 70.0f, false, 70.0f},
-    {"sideways_speed_adds_nothing", {.velocity = {3.0f, 0.0f, 0.0f}}, 70.0f, false, 70.0f},
-    {"reversing_adds_nothing", {.velocity = {0.0f, -3.0f, 0.0f}}, 70.0f, false, 70.0f},
-    {"speed_along_a_tilted_forward", {.forward = {0.0f, 0.8f, 0.6f}, .velocity = {0.5f, 1.0f, 2.0f}}, 72.0f, false, std::nullopt},
-    {"clamped_at_100", {.velocity = {0.0f, 20.0f, 0.0f}}, 99.0f, false, 100.0f},
-    {"raised_to_70", {}, 50.0f, false, 70.0f},
-    {"bike_widens", {.handlingFlags = kBikeBit, .velocity = {0.0f, 2.4f, 0.0f}, .vehicleClass = 1, .zoomClass = 1}, 70.0f, false, std::nullopt},
-    {"bike_like_type_widens", {.vehicleType = 5, .velocity = {0.0f, 2.4f, 0.0f}, .vehicleClass = 1, .zoomClass = 1}, 70.0f, false, std::nullopt},
-    {"class3_only_decays", {.handlingFlags = kClass3Bit, .velocity = {0.0f, 2.4f, 0.0f}, .vehicleClass = 3, .zoomClass = 3}, 80.0f, false, std::nullopt},
-    {"class2_only_decays", {.handlingFlags = kClass2Bit, .velocity = {0.0f, 2.4f, 0.0f}, .vehicleClass = 2, .zoomClass = 2}, 80.0f, false, std::nullopt},
-    {"type1_only_decays", {.vehicleType = 1, .velocity = {0.0f, 2.4f, 0.0f}, .vehicleClass = 4, .zoomClass = 4}, 80.0f, false, std::nullopt},
-    {"reset_request_sets_70", {.velocity = {0.0f, 20.0f, 0.0f}}, 90.0f, true, 70.0f},
-};
-// clang-format on
-
 INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSiteFieldOfView,
                          ::testing::Combine(::testing::Values(HostKind::Title3, HostKind::TitleV),
-                                            ::testing::ValuesIn(kFovCases)),
-                         [](const auto& info) {
-                           return KindName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                                            ::testing::ValuesIn(camera_rules::kFovCases)),
+                         TitleAndCaseName{});
 
 // ---- Look controls ---------------------------------------------------------
 
-struct LookCase {
-  const char* name;
-  std::array<uint8_t, 4> pad;  // answers of the four look-control queries
-  int32_t lookDirection;
-  uint8_t lookBehindGate;
-  uint8_t presetReleased;  // look flags the host left set before the frame
-  uint8_t presetBehind;
-  bool expectReset;
-  bool expectFacingBack;
-  const char* queries;  // the look-control queries the frame makes, in order
-};
-
-// Prints the case by its name.
-void PrintTo(const LookCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class FollowCallSiteLook : public CallSiteTest,
-                           public ::testing::WithParamInterface<std::tuple<HostKind, LookCase>> {
+class FollowCallSiteLook
+    : public FollowCallSite,
+      public ::testing::WithParamInterface<std::tuple<HostKind, camera_rules::LookCase>> {
  protected:
   // The look-control queries made so far, as their numbers, on the player's pad.
   std::string LookQueries() const {
@@ -875,37 +609,20 @@ TEST_P(FollowCallSiteLook, ControlsStartResetsInTheirOrder) {
   camera().Set<uint8_t>("lookBehindStarted", c.presetBehind);
   Frame();
 
+  const bool reset = c.lookBehindStarted || c.lookReleased;
   EXPECT_EQ(LookQueries(), c.queries);
-  EXPECT_EQ(mode().Get<uint8_t>("resetApplied"), c.expectReset ? 1 : 0);
-  EXPECT_EQ(mode().Get<float>("resetSentinel"), c.expectReset ? 1000.0f : 5.0f);
-  if (c.expectReset) {
-    EXPECT_NEAR(mode().Get<float>("beta"), WrapAngle(ResetBeta(s.forward, c.expectFacingBack)),
+  EXPECT_EQ(mode().Get<uint8_t>("resetApplied"), reset ? 1 : 0);
+  EXPECT_EQ(mode().Get<float>("resetSentinel"), reset ? 1000.0f : 5.0f);
+  if (reset) {
+    EXPECT_NEAR(mode().Get<float>("beta"), WrapAngle(ResetBeta(s.forward, c.lookBehindStarted)),
                 kAngleTolerance);
   }
 }
 
-// clang-format off
-const LookCase kLookCases[] = {
-    {"nothing_pressed_looking_forward", {0, 0, 0, 0}, 3, 1, 0, 0, false, false, "123411234"},
-    {"look_behind_pressed_looking_forward", {1, 0, 0, 0}, 3, 1, 0, 0, true, true, "111"},
-    {"look_behind_held_during_a_look_gate_set", {1, 0, 0, 0}, 0, 1, 0, 0, false, false, "111"},
-    {"look_behind_held_during_a_look_gate_clear", {1, 0, 0, 0}, 0, 0, 0, 0, true, true, "111"},
-    {"all_released_during_a_look", {0, 0, 0, 0}, 1, 1, 0, 0, true, false, "123411234"},
-    {"other_look_held_during_a_look", {0, 0, 1, 0}, 1, 1, 0, 0, false, false, "1231123"},
-    {"second_control_looking_forward", {0, 1, 0, 0}, 3, 0, 0, 0, false, false, "12112"},
-    {"fourth_control_looking_forward", {0, 0, 0, 1}, 3, 0, 0, 0, false, false, "123411234"},
-    {"look_behind_flag_left_by_the_host", {0, 0, 0, 0}, 3, 1, 0, 1, true, true, "123411234"},
-    {"look_released_flag_left_by_the_host", {0, 0, 0, 0}, 3, 1, 1, 0, true, false, "123411234"},
-};
-// clang-format on
-
 INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSiteLook,
                          ::testing::Combine(::testing::Values(HostKind::Title3, HostKind::TitleV),
-                                            ::testing::ValuesIn(kLookCases)),
-                         [](const auto& info) {
-                           return KindName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                                            ::testing::ValuesIn(camera_rules::kLookCases)),
+                         TitleAndCaseName{});
 
 // ---- Resets ----------------------------------------------------------------
 
@@ -923,7 +640,7 @@ void PrintTo(const ResetCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class FollowCallSiteReset : public CallSiteTest,
+class FollowCallSiteReset : public FollowCallSite,
                             public ::testing::WithParamInterface<std::tuple<HostKind, ResetCase>> {
  protected:
   // The value the host's stamp source holds, and what the director held before.
@@ -1005,11 +722,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSiteReset,
                          ::testing::Combine(::testing::Values(HostKind::Title3, HostKind::TitleV),
                                             ::testing::ValuesIn(kResetCases)),
                          [](const auto& info) {
-                           return KindName(std::get<0>(info.param)) + "_" +
+                           return TitleName(std::get<0>(info.param)) + "_" +
                                   std::get<1>(info.param).name;
                          });
 
-class FollowCallSiteNoReset : public CallSiteTest,
+class FollowCallSiteNoReset : public FollowCallSite,
                               public ::testing::WithParamInterface<HostKind> {};
 
 // Only the request byte itself asks for a reset; its high byte alone does not.
@@ -1026,13 +743,13 @@ TEST_P(FollowCallSiteNoReset, HighByteAloneIsNoRequest) {
   EXPECT_EQ(mode().Get<uint8_t>("resetApplied"), 0);
   EXPECT_EQ(mode().Get<float>("resetSentinel"), 5.0f);
   EXPECT_EQ(mode().Get<float>("fieldOfView"),
-            ExpectFieldOfView(GetParam(), CallSiteSetup{}, 85.0f, false));
+            camera_rules::FieldOfViewAfter(camera_rules::FovCase{"still_car", 85.0f}));
   EXPECT_EQ(camera().Get<int32_t>("resetStamp"), 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, FollowCallSiteNoReset,
                          ::testing::Values(HostKind::Title3, HostKind::TitleV),
-                         [](const auto& info) { return KindName(info.param); });
+                         [](const auto& info) { return TitleName(info.param); });
 
 // ---- Heading goal ----------------------------------------------------------
 
@@ -1052,7 +769,7 @@ void PrintTo(const HeadingCase& c, std::ostream* os) {
 }
 
 class FollowCallSiteHeading
-    : public CallSiteTest,
+    : public FollowCallSite,
       public ::testing::WithParamInterface<std::tuple<HostKind, HeadingCase>> {};
 
 // Frame 1 resets the camera behind the vehicle; the orbit phase wraps that
@@ -1102,10 +819,6 @@ TEST_P(FollowCallSiteHeading, BetaSpeedTurnsTowardsTheHeadingGoal) {
 const HeadingCase kHeadingCases[] = {
     {"still_goal_is_the_view", {}, 0.0f},
     {"view_azimuth_below_minus_pi_wrapped", {}, 5.0f, {0.2f, -0.98f, 0.0f}},
-    {"goal_past_a_quarter_turn_below_moves_up_a_turn", {}, 2.0f},
-    {"goal_within_a_quarter_turn_below_kept", {}, 1.5f},
-    {"goal_past_a_half_turn_above_moves_down_a_turn", {}, -3.5f},
-    {"goal_within_a_half_turn_above_kept", {}, -3.0f},
     {"slow_slide_turns_by_the_gain", {.velocity = {0.0f, 0.1f, 0.0f}}, 0.0f},
     {"fast_slide_turns_by_at_most_max_turn", {.velocity = {0.0f, 2.0f, 0.0f}}, 0.0f},
     {"slide_to_the_other_side", {.velocity = {0.0f, -2.0f, 0.0f}}, 0.0f},
@@ -1124,55 +837,76 @@ INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSiteHeading,
                          ::testing::Combine(::testing::Values(HostKind::Title3, HostKind::TitleV),
                                             ::testing::ValuesIn(kHeadingCases)),
                          [](const auto& info) {
-                           return KindName(std::get<0>(info.param)) + "_" +
+                           return TitleName(std::get<0>(info.param)) + "_" +
                                   std::get<1>(info.param).name;
                          });
 
-// ---- Distance cap ----------------------------------------------------------
+class FollowCallSiteHeadingWindow
+    : public FollowCallSite,
+      public ::testing::WithParamInterface<std::tuple<HostKind, camera_rules::WindowCase>> {};
 
-struct CapCase {
-  const char* name;
-  float sizeExtent;  // ten times twice this is the least distance
-  float zoomValue1;  // the zoom term of each frame
-  float zoomValue2;
-  float targetShift;  // how far the target moves along +x (towards the camera) for frame 2
-  std::optional<float> worked;  // the capped distance worked out by hand
-};
+// Heading -x and standing still, the camera's heading goal is the view's
+// azimuth 0; a frame that starts at beta (beta - goal) puts that goal where
+// the case's goal stands against its beta, so the window moves it by the same
+// turn. The moved goal shows in betaSpeed, as in the test above.
+TEST_P(FollowCallSiteHeadingWindow, BetaSpeedTurnsTowardsTheGoalInTheWindow) {
+  const auto& [kind, c] = GetParam();
+  const CallSiteSetup s{.forward = kHeadingMinusX};
+  Prepare(kind, s);
+  mode().Set<uint8_t>("resetRequest", 1);
+  Frame();
+  ASSERT_NEAR(mode().Get<float>("beta"), 0.0f, kAngleTolerance) << "the reset view's azimuth";
 
-// Prints the case by its name.
-void PrintTo(const CapCase& c, std::ostream* os) {
-  *os << c.name;
+  const float beta = c.beta - c.goal;
+  mode().Set<uint8_t>("resetApplied", 0);
+  mode().Set<float>("beta", beta);
+  mode().Set<float>("betaSpeed", 0.0f);
+  Frame();
+
+  const ClassRow& row = kClassRows[0];
+  EXPECT_NEAR(mode().Get<float>("betaSpeed"),
+              BetaSpeedTowards(row, c.expected - c.goal, beta, s.timeStep), 1e-6f);
 }
 
+INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSiteHeadingWindow,
+                         ::testing::Combine(::testing::Values(HostKind::Title3, HostKind::TitleV),
+                                            ::testing::ValuesIn(camera_rules::kWindowCases)),
+                         TitleAndCaseName{});
+
+// ---- Distance cap ----------------------------------------------------------
+
 class FollowCallSiteDistanceCap
-    : public CallSiteTest,
-      public ::testing::WithParamInterface<std::tuple<HostKind, CapCase>> {};
+    : public FollowCallSite,
+      public ::testing::WithParamInterface<std::tuple<HostKind, camera_rules::CapCase>> {};
 
 // Frame 1 resets the camera to azimuth 0 at the first distance, which puts
 // the distance anchor that far along the view. Frame 2 asks for the second
 // distance. The placement puts the camera at the capped distance from the
 // target and nothing in the empty world moves it; followDistance keeps the
-// distance before the cap.
+// distance before the cap. Distances are (1 + zoomValue) + 2·|sizeExtent|
+// and the least distance ten times 2·|sizeExtent|.
 TEST_P(FollowCallSiteDistanceCap, DistanceGrowsOnlyAsFarAsTheAnchorAllows) {
   const auto& [kind, c] = GetParam();
-  const CallSiteSetup first{.sizeExtent = c.sizeExtent,
+  const float sizeExtent = c.minDistance / 20.0f;
+  const float sizeTerm = sizeExtent + sizeExtent;
+  const CallSiteSetup first{.sizeExtent = sizeExtent,
                             .raiseExtent = 0.0f,
                             .forward = kHeadingMinusX,
                             .zoomLevel = 0.0f,
-                            .zoomValue = c.zoomValue1,
+                            .zoomValue = c.firstDistance - 1.0f - sizeTerm,
                             .zoomOnWidescreen = false};
   Prepare(kind, first);
   mode().Set<uint8_t>("resetRequest", 1);
   Frame();
   CallSiteSetup second = first;
-  second.zoomValue = c.zoomValue2;
-  second.target[0] += c.targetShift;
+  second.zoomValue = c.distance - 1.0f - sizeTerm;
+  second.target[0] += c.targetShift;  // along +x, towards the camera
   ApplyHostInputs(second);
   Frame();
 
   const Phase1 p1 = ExpectPhase1(kind, first);
   const Phase1 p2 = ExpectPhase1(kind, second);
-  const Vec3 anchor = Sub(p1.targetPoint, Scaled(Direction(0.0f, 0.0f), p1.distance));
+  const Vec3 anchor = Sub(p1.targetPoint, Scale(Direction(0.0f, 0.0f), p1.distance));
   const float anchorDistance = Length(Sub(p2.targetPoint, anchor));
   float capped = p2.distance;
   if (capped > anchorDistance && capped > p2.minDistance) {
@@ -1181,32 +915,13 @@ TEST_P(FollowCallSiteDistanceCap, DistanceGrowsOnlyAsFarAsTheAnchorAllows) {
   EXPECT_EQ(mode().Get<float>("followDistance"), p2.distance);
   const float placed = Length(Sub(mode().GetVec("source"), mode().GetVec("targetPosition")));
   EXPECT_NEAR(placed, capped, 1e-4f);
-  if (c.worked) {
-    EXPECT_NEAR(placed, *c.worked, 1e-4f);
-  }
+  EXPECT_NEAR(placed, c.capped, 1e-4f);
 }
-
-// Distances are (1 + zoomValue) + 2·|sizeExtent|: 0.45 gives a least distance
-// of 9, 0.25 one of 5, 0.5 one of 10, 0.6 one of 12, 0.2 one of 4.
-// clang-format off
-const CapCase kCapCases[] = {
-    {"grows_to_the_least_distance", 0.45f, 6.1f, 8.1f, 0.0f, 9.0f},
-    {"grows_to_the_anchor", 0.25f, 6.5f, 8.5f, 0.0f, 8.0f},
-    {"shrinks_at_once", 0.25f, 10.5f, 8.5f, 0.0f, 10.0f},
-    {"not_capped_at_the_least_distance", 0.5f, 6.0f, 8.0f, 0.0f, 10.0f},
-    {"not_capped_below_the_least_distance", 0.6f, 5.8f, 7.8f, 0.0f, 10.0f},
-    {"target_moving_away_lets_it_grow", 0.25f, 6.5f, 8.5f, -3.0f, 10.0f},
-    {"target_moving_towards_the_camera", 0.2f, 7.6f, 7.6f, 3.0f, 6.0f},
-};
-// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSiteDistanceCap,
                          ::testing::Combine(::testing::Values(HostKind::Title3, HostKind::TitleV),
-                                            ::testing::ValuesIn(kCapCases)),
-                         [](const auto& info) {
-                           return KindName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                                            ::testing::ValuesIn(camera_rules::kCapCases)),
+                         TitleAndCaseName{});
 
 // ---- Pitch goal and step ---------------------------------------------------
 
@@ -1223,7 +938,7 @@ void PrintTo(const PitchCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class FollowCallSitePitch : public CallSiteTest,
+class FollowCallSitePitch : public FollowCallSite,
                             public ::testing::WithParamInterface<std::tuple<HostKind, PitchCase>> {
 };
 
@@ -1290,7 +1005,7 @@ const PitchCase kLcsPitchCases[] = {
 // The name of a case run on a title.
 template <class Case>
 std::string TitledName(const ::testing::TestParamInfo<std::tuple<HostKind, Case>>& info) {
-  return KindName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+  return TitleName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FollowCallSitePitch,
@@ -1327,7 +1042,7 @@ void PrintTo(const SlopeCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class FollowCallSiteSlope : public CallSiteTest,
+class FollowCallSiteSlope : public FollowCallSite,
                             public ::testing::WithParamInterface<std::tuple<HostKind, SlopeCase>> {
 };
 
@@ -1421,7 +1136,7 @@ INSTANTIATE_TEST_SUITE_P(TitleVLcs, FollowCallSiteSlope,
 // ---- A followed entity that is not a vehicle -------------------------------
 
 class FollowCallSiteNotAVehicle
-    : public CallSiteTest,
+    : public FollowCallSite,
       public ::testing::WithParamInterface<std::tuple<HostKind, uint8_t>> {
  protected:
   // A copy of host memory.
@@ -1443,8 +1158,8 @@ TEST_P(FollowCallSiteNotAVehicle, ChangesNothingAtAll) {
   mode().Set<float>("fieldOfView", 85.0f);
   camera().Set<uint8_t>("stampOnResetFlag", 1);
   hostsim::Host().padQuery[0] = 1;
-  Global<int32_t>(kLastCameraModeIdSymbol) = 77;
-  const int32_t setupState = Global<int32_t>(kGInputSetupStateSymbol);
+  Global<int32_t>(kLastCameraModeId) = 77;
+  const int32_t setupState = Global<int32_t>(kGInputSetupState);
 
   const uint32_t directorSize = tables().modeArrayOffset + tables().modeRecordSize;
   const uint32_t sceneSize =
@@ -1460,17 +1175,17 @@ TEST_P(FollowCallSiteNotAVehicle, ChangesNothingAtAll) {
       << "the followed entity or its records changed";
   EXPECT_TRUE(Bytes(HostImage::kRenderCamera, 0x100) == render) << "the render camera changed";
   EXPECT_TRUE(Calls().empty()) << Calls().size() << " host calls, the first " << Calls()[0].name;
-  EXPECT_EQ(Global<int32_t>(kLastCameraModeIdSymbol), 77);
-  EXPECT_EQ(Global<int32_t>(kGInputSetupStateSymbol), setupState);
+  EXPECT_EQ(Global<int32_t>(kLastCameraModeId), 77);
+  EXPECT_EQ(Global<int32_t>(kGInputSetupState), setupState);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FollowCallSiteNotAVehicle,
                          ::testing::Combine(::testing::Values(HostKind::Title3, HostKind::TitleV),
                                             ::testing::Values(0, 1, 3, 4, 5, 6, 7)),
                          [](const auto& info) {
-                           return KindName(std::get<0>(info.param)) + "_kind" +
+                           return TitleName(std::get<0>(info.param)) + "_kind" +
                                   std::to_string(std::get<1>(info.param));
                          });
 
 }  // namespace
-}  // namespace camera_test
+}  // namespace follow_callsite

@@ -1,7 +1,7 @@
 // Whole frames of the follow camera run through a simulated title's own
-// follow-camera call site, for the orbit, obstruction and turret phases. The
-// tests see the camera only as the host does (its records, its recorded
-// calls) plus the plug-in's per-title state, found by its symbol.
+// follow-camera call site: one fixture for every phase. The tests see the
+// camera only as the host does (its records, its recorded calls) plus the
+// plug-in's settings and per-title state, found by their symbols.
 //
 // Expected values are worked out here from the camera's rules, in single
 // precision with transcendental functions in double, never read back from the
@@ -25,23 +25,30 @@
 #include "host_sim/host_image.h"
 #include "host_sim/host_records.h"
 #include "host_sim/host_scene.h"
+#include "host_sim/plugin_symbols.h"
 #include "host_sim/world.h"
 #include "outside_libs/ginput/ginput_standin.h"
+#include "tests/camera/callsite_numbers.h"
+#include "tests/camera/camera_rules.h"
 #include "tests/camera/host_fixture.h"
 
 namespace follow_callsite {
 
 using camera_test::HostTest;
+using hostsim::HostImage;
 using hostsim::HostKind;
-using hostsim::Vec3;
 
 // ---- Plug-in globals, by symbol --------------------------------------------
 
-inline constexpr char kFollowStateTitle3[] = "_ZN6orvane17followStateTitle3E";
-inline constexpr char kFollowStateTitleV[] = "_ZN6orvane17followStateTitleVE";
-inline constexpr char kLastCameraModeId[] = "_ZN6orvane16lastCameraModeIdE";
-inline constexpr char kDontKeepOverWater[] = "_ZN6orvane17dontKeepOverWaterE";
-inline constexpr char kFixClipping[] = "_ZN6orvane23fixClippingThroughModelE";
+using hostsim::symbols::kBikeRaiseWithPassenger;
+using hostsim::symbols::kDontKeepOverWater;
+using hostsim::symbols::kFollowStateTitle3;
+using hostsim::symbols::kFollowStateTitleV;
+using hostsim::symbols::kGInputSetupState;
+using hostsim::symbols::kLastCameraModeId;
+using hostsim::symbols::kUseLcsAlphaAngles;
+using hostsim::symbols::kZoomOnWidescreen;
+inline constexpr const char* kFixClipping = hostsim::symbols::kFixClippingThroughModel;
 
 // The follow camera's per-title state as the plug-in lays it out for tools.
 struct FollowStateView {
@@ -63,12 +70,10 @@ inline constexpr float kFollowFieldOfView = 70.0f;  // what a reset frame sets
 inline constexpr float kFovScale = 70.0f * 0.0125f;
 inline constexpr double kStickUnit = static_cast<double>(0.007f);
 
-// The class rows' columns that these phases use.
-struct ClassRow {
-  float orbitSmoothing, maxOrbitSpeed, orbitInputGain, pitchUpLimit, pitchDownLimit;
-};
-inline constexpr ClassRow kClass0{0.85f, 0.2f, 0.8f, 0.7854f, 1.5533f};
-inline constexpr ClassRow kClass7{0.85f, 0.2f, 0.8f, -0.18f, 0.7f};
+using camera_rules::ClassRow;
+using camera_rules::kClassRows;
+inline constexpr const ClassRow& kClass0 = kClassRows[0];
+inline constexpr const ClassRow& kClass7 = kClassRows[7];
 
 // One minus the orbit smoothing factor over one time step.
 inline float OrbitBlend(const ClassRow& row, float dt) {
@@ -88,42 +93,6 @@ inline float PitchStick(int16_t y) {
   return StickInput(static_cast<double>(y), 0.042857144);
 }
 
-// A speed below the snap threshold is zero.
-inline float Snapped(float v) {
-  return std::fabs(v) < 0.0001f ? 0.0f : v;
-}
-
-// ---- Vectors -------------------------------------------------------------------
-
-inline Vec3 Sub(const Vec3& a, const Vec3& b) {
-  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-inline Vec3 Add(const Vec3& a, const Vec3& b) {
-  return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-inline Vec3 Scale(const Vec3& v, float s) {
-  return {v[0] * s, v[1] * s, v[2] * s};
-}
-inline double Dot(const Vec3& a, const Vec3& b) {
-  return static_cast<double>(a[0]) * b[0] + static_cast<double>(a[1]) * b[1] +
-         static_cast<double>(a[2]) * b[2];
-}
-inline double Length(const Vec3& v) {
-  return std::sqrt(Dot(v, v));
-}
-// v scaled to unit length, in double then narrowed.
-inline Vec3 Unit(const Vec3& v) {
-  const double l = Length(v);
-  return {static_cast<float>(v[0] / l), static_cast<float>(v[1] / l), static_cast<float>(v[2] / l)};
-}
-// The point `distance` from `from` towards `to`.
-inline Vec3 PointToward(const Vec3& from, const Vec3& to, double distance) {
-  const Vec3 u = Unit(Sub(to, from));
-  return {static_cast<float>(from[0] + u[0] * distance),
-          static_cast<float>(from[1] + u[1] * distance),
-          static_cast<float>(from[2] + u[2] * distance)};
-}
-
 // ---- Titles ------------------------------------------------------------------
 
 // A name usable in a test name.
@@ -137,6 +106,18 @@ inline std::string TitleName(HostKind kind) {
       return "TitleVLcs";
     default:
       return "Other";
+  }
+}
+
+// The simulated host of a title in the rule tables.
+inline HostKind HostOf(camera_rules::Title title) {
+  switch (title) {
+    case camera_rules::Title::k3:
+      return HostKind::Title3;
+    case camera_rules::Title::kVLcs:
+      return HostKind::TitleVLcs;
+    default:
+      return HostKind::TitleV;
   }
 }
 
@@ -166,6 +147,50 @@ inline TitleModels ModelsOf(HostKind kind) {
   }
 }
 
+// ---- A followed vehicle described by one value ---------------------------------
+
+// The followed vehicle, the host's per-frame inputs and the settings. The
+// defaults are a plain car standing still on flat ground, heading +y.
+struct CallSiteSetup {
+  // The vehicle and its model.
+  int16_t model = 90;
+  uint32_t handlingFlags = 0;
+  int32_t vehicleType = 0;
+  uint8_t status = 0;  // status bits of typeAndStatus (mask 0xF8); the kind is always vehicle
+  float sizeExtent = 2.0f;
+  float raiseExtent = 1.0f;
+  float slopeReach = 0.5f;
+  float slopeHeightBase = 0.05f;
+  float slopeHeight = 0.15f;
+  float positionZ = 9.9f;  // 0.1 below the default target point
+  Vec3 forward{0.0f, 1.0f, 0.0f};
+  Vec3 right{1.0f, 0.0f, 0.0f};
+  Vec3 upAxis{0.0f, 0.0f, 1.0f};
+  Vec3 velocity{};
+  Vec3 turnVelocity{};
+  uint8_t wheelContacts = 0;
+  uint8_t bikeContacts = 0;
+  // What the class rules give this vehicle: the row and zoom column the
+  // expected values are computed with.
+  int vehicleClass = 0;
+  int zoomClass = 0;
+
+  // The host's camera director, screen, time step and target point.
+  float zoomLevel = 2.0f;
+  float zoomValue = 1.9f;
+  int32_t screenWidth = 640;  // title 3
+  int32_t screenHeight = 480;
+  float aspect = 4.0f / 3.0f;  // title V
+  float timeStep = 1.0f;
+  Vec3 target{200.0f, 300.0f, 10.0f};
+
+  // The settings.
+  bool zoomOnWidescreen = true;
+  bool bikeRaiseWithPassenger = false;
+  bool useLcsAlphaAngles = true;
+  bool fixClippingThroughModel = true;
+};
+
 // ---- The fixture -------------------------------------------------------------
 
 // A loaded plug-in in a simulated title, following a plain car (model 90,
@@ -180,6 +205,60 @@ class FollowCallSite : public HostTest {
     BuildAndLoad(kind);
     scene_.emplace(*image_);
     scene_->SetTargetPoint(kTarget);
+  }
+
+  // Builds the host, loads Orvane and applies a whole description instead.
+  void Prepare(HostKind kind, const CallSiteSetup& setup) {
+    kind_ = kind;
+    BuildAndLoad(kind);
+    scene_.emplace(*image_);
+    ApplySettings(setup);
+    ApplyVehicle(setup);
+    ApplyHostInputs(setup);
+  }
+
+  // Writes the settings into the plug-in's globals.
+  void ApplySettings(const CallSiteSetup& setup) {
+    Global<uint8_t>(kZoomOnWidescreen) = setup.zoomOnWidescreen;
+    Global<uint8_t>(kBikeRaiseWithPassenger) = setup.bikeRaiseWithPassenger;
+    Global<uint8_t>(kUseLcsAlphaAngles) = setup.useLcsAlphaAngles;
+    Global<uint8_t>(kFixClipping) = setup.fixClippingThroughModel;
+  }
+
+  // Writes the vehicle, its handling and its model bounds.
+  void ApplyVehicle(const CallSiteSetup& setup) {
+    hostsim::HostScene& s = *scene_;
+    s.SetModelIndex(setup.model);
+    s.SetHandlingFlags(setup.handlingFlags);
+    const hostsim::HostRecord car = s.vehicle();
+    car.Set<int32_t>("vehicleType", setup.vehicleType);
+    car.Set<uint8_t>("typeAndStatus",
+                     static_cast<uint8_t>((setup.status & 0xF8) | hostsim::kEntityKindVehicle));
+    car.Set<float>("positionZ", setup.positionZ);
+    car.SetVec("forward", setup.forward);
+    car.SetVec("right", setup.right);
+    car.SetVec("upAxis", setup.upAxis);
+    car.SetVec("velocity", setup.velocity);
+    car.SetVec("turnVelocity", setup.turnVelocity);
+    car.Set<float>("slopeHeight", setup.slopeHeight);
+    car.Set<uint8_t>("wheelContactCount", setup.wheelContacts);
+    car.Set<uint8_t>("bikeContactCount", setup.bikeContacts);
+    const hostsim::HostRecord bounds = s.bounds();
+    bounds.Set<float>("sizeExtent", setup.sizeExtent);
+    bounds.Set<float>("raiseExtent", setup.raiseExtent);
+    bounds.Set<float>("slopeReach", setup.slopeReach);
+    bounds.Set<float>("slopeHeightBase", setup.slopeHeightBase);
+  }
+
+  // Writes the director's zoom, the screen, the time step and the target point.
+  void ApplyHostInputs(const CallSiteSetup& setup) {
+    hostsim::HostScene& s = *scene_;
+    s.camera().Set<float>("zoomLevel", setup.zoomLevel);
+    s.camera().Set<float>("zoomValue", setup.zoomValue);
+    s.SetScreen(setup.screenWidth, setup.screenHeight);
+    s.SetAspect(setup.aspect);
+    s.SetTimeStep(setup.timeStep);
+    s.SetTargetPoint(setup.target);
   }
 
   HostKind kind() const { return kind_; }
@@ -279,6 +358,8 @@ class FollowCallSite : public HostTest {
     return found;
   }
   static void ForgetCalls() { hostsim::Host().calls.clear(); }
+  // The host functions the plug-in called, in order.
+  static const std::vector<hostsim::HostCall>& Calls() { return hostsim::Host().calls; }
 
   void TearDown() override {
     scene_.reset();

@@ -93,9 +93,11 @@ INSTANTIATE_TEST_SUITE_P(Hosts, TurretA, ValuesIn(kAllHosts),
 
 // ---- Turret model B ----------------------------------------------------------------
 
+class TurretB : public Turret, public ::testing::WithParamInterface<HostKind> {};
+
 // Model B turns its yaw to the negated heading at 0.05 per time step and
 // tells the host nothing.
-TEST_P(TurretA, ModelBTurnsFasterAgainstTheViewAndSilently) {
+TEST_P(TurretB, TurnsFasterAgainstTheViewAndSilently) {
   Start(GetParam());
   scene().SetModelIndex(models().turretB);
   OrbitWithMouse(1.0f);
@@ -106,6 +108,9 @@ TEST_P(TurretA, ModelBTurnsFasterAgainstTheViewAndSilently) {
   EXPECT_EQ(vehicle().Get<float>("turretYaw"), std::copysign(0.05f, goal));
   EXPECT_TRUE(CallsOf("HostNotifyTurretTurn").empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, TurretB, ValuesIn(kAllHosts),
+                         [](const auto& info) { return TitleName(info.param); });
 
 struct PitchCase {
   const char* name;

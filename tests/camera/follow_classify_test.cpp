@@ -6,7 +6,9 @@
 #include <ostream>
 
 #include "camera_plugin/follow/vehicle_class.h"
+#include "tests/camera/camera_rules.h"
 #include "tests/camera/follow_test_support.h"
+#include "tests/test_case_name.h"
 
 namespace {
 
@@ -47,70 +49,24 @@ VehicleClassInfo Classify(Title title, const VehicleSpec& car, bool lcsVariant) 
                             : ClassifyIn<TitleVLayout>(car, lcsVariant);
 }
 
-struct ClassCase {
-  Title title;
-  bool lcsVariant;
-  VehicleSpec vehicle;
-  int expectedClass;
-  int expectedZoomClass;
-};
-
-std::ostream& operator<<(std::ostream& out, const ClassCase& c) {
-  return out << c.title << (c.lcsVariant ? " lcs" : "") << " model " << c.vehicle.model
-             << " flags 0x" << std::hex << c.vehicle.handlingFlags << std::dec << " type "
-             << c.vehicle.vehicleType;
-}
-
-class ClassifyVehicleTest : public ::testing::TestWithParam<ClassCase> {};
+class ClassifyVehicleTest : public ::testing::TestWithParam<camera_rules::ClassCase> {};
 
 TEST_P(ClassifyVehicleTest, PicksTheFirstMatchingRule) {
-  const ClassCase& c = GetParam();
-  const VehicleClassInfo info = Classify(c.title, c.vehicle, c.lcsVariant);
-  EXPECT_EQ(info.vehicleClass, c.expectedClass);
-  EXPECT_EQ(info.zoomClass, c.expectedZoomClass);
+  const camera_rules::ClassCase& c = GetParam();
+  const VehicleSpec car{c.model, c.handlingFlags, c.vehicleType};
+  const VehicleClassInfo info =
+      c.title == camera_rules::Title::k3
+          ? Classify(Title::k3, car, false)
+          : Classify(Title::kV, car, c.title == camera_rules::Title::kVLcs);
+  EXPECT_EQ(info.vehicleClass, c.vehicleClass);
+  EXPECT_EQ(info.zoomClass, c.zoomClass);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TitleVModels, ClassifyVehicleTest,
-    ::testing::Values(
-        ClassCase{Title::kV, false, {137}, 7, 0}, ClassCase{Title::kV, false, {171}, 5, 0},
-        ClassCase{Title::kV, false, {194}, 5, 0}, ClassCase{Title::kV, false, {195}, 6, 0},
-        ClassCase{Title::kV, false, {231}, 6, 0}, ClassCase{Title::kV, true, {138}, 7, 0},
-        ClassCase{Title::kV, true, {169}, 5, 0}, ClassCase{Title::kV, true, {212}, 6, 0},
-        ClassCase{Title::kV, true, {211}, 6, 0},
-        // With the variant the plain numbers fall through to the later rules.
-        ClassCase{Title::kV, true, {137}, 0, 0}, ClassCase{Title::kV, true, {171}, 0, 0},
-        ClassCase{Title::kV, true, {194}, 0, 0}, ClassCase{Title::kV, true, {195}, 0, 0},
-        ClassCase{Title::kV, true, {231, kBike}, 1, 1},
-        // Model 126 is class 3 on title V only through its handling bit.
-        ClassCase{Title::kV, false, {126}, 0, 0},
-        ClassCase{Title::kV, false, {126, kClass3}, 3, 3}));
-
-INSTANTIATE_TEST_SUITE_P(Title3Models, ClassifyVehicleTest,
-                         ::testing::Values(ClassCase{Title::k3, false, {97}, 7, 0},
-                                           ClassCase{Title::k3, false, {131}, 5, 0},
-                                           ClassCase{Title::k3, false, {194}, 0, 0},
-                                           ClassCase{Title::k3, false, {195}, 0, 0},
-                                           ClassCase{Title::k3, false, {231}, 0, 0},
-                                           ClassCase{Title::k3, false, {137}, 0, 0},
-                                           ClassCase{Title::k3, false, {126}, 3, 3}));
-
-INSTANTIATE_TEST_SUITE_P(
-    RuleOrder, ClassifyVehicleTest,
-    ::testing::Values(
-        // Vehicle type 1 comes before the bike rule, the bike rule before class 3.
-        ClassCase{Title::kV, false, {100, kBike, 1}, 4, 4},
-        ClassCase{Title::kV, false, {100, kBike | kClass3}, 1, 1},
-        ClassCase{Title::kV, false, {100, kClass3 | kClass2}, 3, 3},
-        ClassCase{Title::kV, false, {100, kClass2}, 2, 2},
-        ClassCase{Title::k3, false, {100, 0, 5}, 1, 1},
-        // Classes 5-7 borrow a zoom column by their conditions.
-        ClassCase{Title::kV, false, {171, kClass3}, 5, 3},
-        ClassCase{Title::kV, false, {171, kClass2}, 5, 2},
-        ClassCase{Title::kV, false, {171, kClass3 | kClass2}, 5, 3},
-        ClassCase{Title::k3, false, {97, kClass2}, 7, 2}));
+INSTANTIATE_TEST_SUITE_P(Rule, ClassifyVehicleTest, ::testing::ValuesIn(camera_rules::kClassCases),
+                         test_support::CaseName{});
 
 struct ConditionCase {
+  const char* name;
   VehicleSpec vehicle;
   bool bike, plainCar;
 };
@@ -126,16 +82,19 @@ TEST_P(VehicleConditionsTest, PlainCarNeedsTypeZeroAndNoCondition) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, VehicleConditionsTest,
-                         ::testing::Values(ConditionCase{{100, 0, 0}, false, true},
-                                           ConditionCase{{100, 0, 5}, true, false},
-                                           ConditionCase{{100, 0, 2}, false, false},
-                                           ConditionCase{{100, kClass2, 0}, false, false},
-                                           ConditionCase{{100, kBike, 0}, true, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, VehicleConditionsTest,
+    ::testing::Values(ConditionCase{"type0_plain_car", {100, 0, 0}, false, true},
+                      ConditionCase{"type5_bike_like", {100, 0, 5}, true, false},
+                      ConditionCase{"type2_neither", {100, 0, 2}, false, false},
+                      ConditionCase{"class2_flag_not_plain", {100, kClass2, 0}, false, false},
+                      ConditionCase{"bike_flag_bike_like", {100, kBike, 0}, true, false}),
+    test_support::CaseName{});
 
 // ---- Alpha offsets -------------------------------------------------------
 
 struct AlphaCase {
+  const char* name;
   float zoomLevel;
   int zoomClass;
   bool class2Condition;
@@ -158,24 +117,33 @@ TEST_P(AlphaOffsetForTest, TakesTheEntryOfTheZoomStepsTable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, AlphaOffsetForTest,
-    ::testing::Values(
-        AlphaCase{1.0f, 0, false, 0, false, 0.08f}, AlphaCase{2.0f, 0, false, 0, false, 0.07f},
-        AlphaCase{3.0f, 0, false, 0, false, 0.055f}, AlphaCase{1.0f, 0, false, 0, true, 0.12f},
-        AlphaCase{2.0f, 0, false, 0, true, 0.1f}, AlphaCase{3.0f, 0, false, 0, true, 0.065f},
-        // The setting changes zoomClass 0 only.
-        AlphaCase{3.0f, 3, false, 0, false, 0.06f}, AlphaCase{3.0f, 3, false, 0, true, 0.06f},
-        AlphaCase{2.0f, 2, false, 0, true, 0.3f},
-        // Zoom levels truncate; outside steps 1-3 there is no offset.
-        AlphaCase{2.9f, 0, false, 0, false, 0.07f}, AlphaCase{0.0f, 0, false, 0, false, 0.0f},
-        AlphaCase{4.0f, 0, false, 0, false, 0.0f}, AlphaCase{-1.5f, 1, false, 0, false, 0.0f},
-        // Class 2 in status 0x50 keeps the step-2 offset at every zoom.
-        AlphaCase{1.0f, 2, true, 0x50, false, 0.3f}, AlphaCase{3.0f, 2, true, 0x50, false, 0.3f},
-        AlphaCase{0.0f, 2, true, 0x50, false, 0.3f}, AlphaCase{1.0f, 2, true, 0x48, false, 0.15f},
-        AlphaCase{1.0f, 2, false, 0x50, false, 0.15f}));
+    ::testing::Values(AlphaCase{"step1_standard", 1.0f, 0, false, 0, false, 0.08f},
+                      AlphaCase{"step2_standard", 2.0f, 0, false, 0, false, 0.07f},
+                      AlphaCase{"step3_standard", 3.0f, 0, false, 0, false, 0.055f},
+                      AlphaCase{"step1_lcs", 1.0f, 0, false, 0, true, 0.12f},
+                      AlphaCase{"step2_lcs", 2.0f, 0, false, 0, true, 0.1f},
+                      AlphaCase{"step3_lcs", 3.0f, 0, false, 0, true, 0.065f},
+                      // The setting changes zoomClass 0 only.
+                      AlphaCase{"column3_step3_standard", 3.0f, 3, false, 0, false, 0.06f},
+                      AlphaCase{"column3_step3_lcs", 3.0f, 3, false, 0, true, 0.06f},
+                      AlphaCase{"column2_step2_lcs", 2.0f, 2, false, 0, true, 0.3f},
+                      // Zoom levels truncate; outside steps 1-3 there is no offset.
+                      AlphaCase{"level_2_9_is_step2", 2.9f, 0, false, 0, false, 0.07f},
+                      AlphaCase{"level0_none", 0.0f, 0, false, 0, false, 0.0f},
+                      AlphaCase{"level4_none", 4.0f, 0, false, 0, false, 0.0f},
+                      AlphaCase{"negative_level_none", -1.5f, 1, false, 0, false, 0.0f},
+                      // Class 2 in status 0x50 keeps the step-2 offset at every zoom.
+                      AlphaCase{"class2_status_0x50_step1", 1.0f, 2, true, 0x50, false, 0.3f},
+                      AlphaCase{"class2_status_0x50_step3", 3.0f, 2, true, 0x50, false, 0.3f},
+                      AlphaCase{"class2_status_0x50_level0", 0.0f, 2, true, 0x50, false, 0.3f},
+                      AlphaCase{"class2_status_0x48_own_step", 1.0f, 2, true, 0x48, false, 0.15f},
+                      AlphaCase{"status_0x50_without_class2", 1.0f, 2, false, 0x50, false, 0.15f}),
+    test_support::CaseName{});
 
 // ---- Zoom distance term ----------------------------------------------------
 
 struct ZoomCase {
+  const char* name;
   float zoomLevel, zoomValue;
   int zoomClass;
   float expected;
@@ -191,12 +159,17 @@ TEST_P(Title3ZoomTermTest, InterpolatesTheTableAndNeverGoesBelowStepOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, Title3ZoomTermTest,
-    ::testing::Values(ZoomCase{1.0f, 0.05f, 0, -1.0f}, ZoomCase{2.0f, 1.9f, 0, 2.0f},
-                      ZoomCase{2.0f, 3.9f, 0, 6.0f}, ZoomCase{3.0f, 0.0f, 0, 6.0f},
-                      ZoomCase{3.0f, 123.0f, 0, 6.0f}, ZoomCase{1.0f, 0.0f, 0, -1.0f},
-                      ZoomCase{2.0f, 1.9f, 4, 6.49f},
+    ::testing::Values(ZoomCase{"step1_start", 1.0f, 0.05f, 0, -1.0f},
+                      ZoomCase{"step2_start", 2.0f, 1.9f, 0, 2.0f},
+                      ZoomCase{"step2_end", 2.0f, 3.9f, 0, 6.0f},
+                      ZoomCase{"step3_ignores_value", 3.0f, 0.0f, 0, 6.0f},
+                      ZoomCase{"step3_ignores_large_value", 3.0f, 123.0f, 0, 6.0f},
+                      ZoomCase{"step1_below_start_held", 1.0f, 0.0f, 0, -1.0f},
+                      ZoomCase{"step2_column4", 2.0f, 1.9f, 4, 6.49f},
                       // Unknown steps pass zoomValue through, bounded below.
-                      ZoomCase{0.0f, 0.5f, 0, 0.5f}, ZoomCase{5.0f, -7.0f, 2, -3.2f}));
+                      ZoomCase{"step0_passes_value", 0.0f, 0.5f, 0, 0.5f},
+                      ZoomCase{"step5_value_held_at_step1", 5.0f, -7.0f, 2, -3.2f}),
+    test_support::CaseName{});
 
 TEST(TitleVZoomTermTest, TakesTheHostsZoomValueUnchanged) {
   for (const float level : {0.0f, 1.0f, 2.0f, 3.0f}) {

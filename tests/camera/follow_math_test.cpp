@@ -7,6 +7,7 @@
 
 #include "camera_plugin/follow/camera_math.h"
 #include "tests/camera/follow_test_support.h"
+#include "tests/test_case_name.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ using follow_test::Bits;
 using orvane::Vec3;
 
 struct HeadingCase {
+  const char* name;
   float x, y, expected;
 };
 
@@ -25,15 +27,21 @@ TEST_P(HeadingFromComponentsTest, GivesTheListedAngleExactly) {
       << "(" << c.x << ", " << c.y << ") gave " << orvane::HeadingFromComponents(c.x, c.y);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Quadrants, HeadingFromComponentsTest,
-    ::testing::Values(HeadingCase{0.0f, 0.0f, 0.0f}, HeadingCase{-0.0f, 0.0f, 0.0f},
-                      HeadingCase{1.0f, 0.0f, 6.2831855f}, HeadingCase{0.0f, 1.0f, 1.5707964f},
-                      HeadingCase{-1.0f, 0.0f, 3.1415927f}, HeadingCase{0.0f, -1.0f, 4.712389f},
-                      HeadingCase{1.0f, 1.0f, 0.7853982f}, HeadingCase{-1.0f, 1.0f, 2.3561945f},
-                      HeadingCase{-1.0f, -1.0f, 3.926991f}, HeadingCase{1.0f, -1.0f, 5.4977875f}));
+INSTANTIATE_TEST_SUITE_P(Quadrants, HeadingFromComponentsTest,
+                         ::testing::Values(HeadingCase{"zero", 0.0f, 0.0f, 0.0f},
+                                           HeadingCase{"negative_zero", -0.0f, 0.0f, 0.0f},
+                                           HeadingCase{"plus_x_is_two_pi", 1.0f, 0.0f, 6.2831855f},
+                                           HeadingCase{"plus_y", 0.0f, 1.0f, 1.5707964f},
+                                           HeadingCase{"minus_x", -1.0f, 0.0f, 3.1415927f},
+                                           HeadingCase{"minus_y", 0.0f, -1.0f, 4.712389f},
+                                           HeadingCase{"first_quadrant", 1.0f, 1.0f, 0.7853982f},
+                                           HeadingCase{"second_quadrant", -1.0f, 1.0f, 2.3561945f},
+                                           HeadingCase{"third_quadrant", -1.0f, -1.0f, 3.926991f},
+                                           HeadingCase{"fourth_quadrant", 1.0f, -1.0f, 5.4977875f}),
+                         test_support::CaseName{});
 
 struct BasisCase {
+  const char* name;
   Vec3 front;
   Vec3 expectedFront;
   Vec3 expectedUp;
@@ -52,15 +60,18 @@ TEST_P(RebuildCameraBasisTest, NormalisesFrontAndMakesUpPerpendicular) {
   EXPECT_EQ(basis.up.z, c.expectedUp.z);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fronts, RebuildCameraBasisTest,
-                         ::testing::Values(
-                             // No direction at all: x becomes 1.
-                             BasisCase{{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}},
-                             BasisCase{{3.0f, 0.0f, 4.0f}, {0.6f, 0.0f, 0.8f}, {-0.8f, 0.0f, 0.6f}},
-                             // Straight down: nudged off the axis, left longer than one.
-                             BasisCase{{0.0f, 0.0f, -2.0f},
-                                       {0.0001f, 0.0001f, -1.0f},
-                                       {0.7071068f, 0.7071068f, 0.00014142136f}}));
+INSTANTIATE_TEST_SUITE_P(
+    Fronts, RebuildCameraBasisTest,
+    ::testing::Values(
+        // No direction at all: x becomes 1.
+        BasisCase{"no_direction", {0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}},
+        BasisCase{"tilted_up", {3.0f, 0.0f, 4.0f}, {0.6f, 0.0f, 0.8f}, {-0.8f, 0.0f, 0.6f}},
+        // Straight down: nudged off the axis, left longer than one.
+        BasisCase{"straight_down",
+                  {0.0f, 0.0f, -2.0f},
+                  {0.0001f, 0.0001f, -1.0f},
+                  {0.7071068f, 0.7071068f, 0.00014142136f}}),
+    test_support::CaseName{});
 
 TEST(RebuildCameraBasisTest, WritesFrontAndUpAtEachTitlesOffsets) {
   for (const auto& [offsets, rebuild] :
@@ -78,6 +89,7 @@ TEST(RebuildCameraBasisTest, WritesFrontAndUpAtEachTitlesOffsets) {
 }
 
 struct AngleCase {
+  const char* name;
   float in, expected;
 };
 
@@ -89,12 +101,16 @@ TEST_P(WrapAngleTest, TakesOneStepTowardsPlusMinusPi) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, WrapAngleTest,
-    ::testing::Values(AngleCase{3.2f, -3.0831854f}, AngleCase{3.1415927f, 3.1415927f},
-                      AngleCase{-3.1415927f, -3.1415927f}, AngleCase{-7.0f, -0.7168145f},
+    ::testing::Values(AngleCase{"above_pi", 3.2f, -3.0831854f},
+                      AngleCase{"pi_kept", 3.1415927f, 3.1415927f},
+                      AngleCase{"minus_pi_kept", -3.1415927f, -3.1415927f},
+                      AngleCase{"below_minus_two_pi", -7.0f, -0.7168145f},
                       // Beyond 3π one step is not enough, and none more is taken.
-                      AngleCase{10.0f, 10.0f - 6.2831855f}));
+                      AngleCase{"beyond_three_pi_one_step", 10.0f, 10.0f - 6.2831855f}),
+    test_support::CaseName{});
 
 struct UnwrapCase {
+  const char* name;
   float a, reference, expected;
 };
 
@@ -105,13 +121,16 @@ TEST_P(UnwrapNearTest, BringsTheAngleWithinPiOfTheReference) {
   EXPECT_EQ(orvane::UnwrapNear(c.a, c.reference), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, UnwrapNearTest,
-                         ::testing::Values(UnwrapCase{3.0f, -1.0f, 3.0f - 6.2831855f},
-                                           UnwrapCase{-3.0f, 1.0f, -3.0f + 6.2831855f},
-                                           UnwrapCase{1.0f, 0.0f, 1.0f},
-                                           UnwrapCase{10.0f, 0.0f, 10.0f - 6.2831855f}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, UnwrapNearTest,
+    ::testing::Values(UnwrapCase{"down_a_turn", 3.0f, -1.0f, 3.0f - 6.2831855f},
+                      UnwrapCase{"up_a_turn", -3.0f, 1.0f, -3.0f + 6.2831855f},
+                      UnwrapCase{"near_kept", 1.0f, 0.0f, 1.0f},
+                      UnwrapCase{"far_one_turn_only", 10.0f, 0.0f, 10.0f - 6.2831855f}),
+    test_support::CaseName{});
 
 struct StepCase {
+  const char* name;
   float current, target, maxStep, expected;
 };
 
@@ -123,12 +142,14 @@ TEST_P(StepTowardTest, MovesAtMostMaxStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, StepTowardTest,
-                         ::testing::Values(StepCase{0.0f, 1.0f, 0.25f, 0.25f},
-                                           StepCase{0.0f, -1.0f, 0.25f, -0.25f},
-                                           StepCase{0.0f, 0.125f, 0.25f, 0.125f},
-                                           StepCase{1.0f, 1.25f, 0.25f, 1.25f}));
+                         ::testing::Values(StepCase{"up_limited", 0.0f, 1.0f, 0.25f, 0.25f},
+                                           StepCase{"down_limited", 0.0f, -1.0f, 0.25f, -0.25f},
+                                           StepCase{"within_reach", 0.0f, 0.125f, 0.25f, 0.125f},
+                                           StepCase{"exactly_one_step", 1.0f, 1.25f, 0.25f, 1.25f}),
+                         test_support::CaseName{});
 
 struct BlendCase {
+  const char* name;
   float value, input, base, dt, expected;
 };
 
@@ -139,12 +160,15 @@ TEST_P(TimeStepBlendTest, KeepsBaseToTheTimeStepOfTheValue) {
   EXPECT_EQ(orvane::TimeStepBlend(c.value, c.input, c.base, c.dt), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, TimeStepBlendTest,
-                         ::testing::Values(BlendCase{4.0f, 8.0f, 1.0f, 3.0f, 4.0f},  // never moves
-                                           BlendCase{4.0f, 8.0f, 0.0f, 3.0f, 8.0f},  // jumps
-                                           BlendCase{4.0f, 8.0f, 0.5f, 1.0f, 6.0f},
-                                           // A longer step moves further: k = 0.25.
-                                           BlendCase{4.0f, 8.0f, 0.5f, 2.0f, 7.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, TimeStepBlendTest,
+    ::testing::Values(BlendCase{"base_one_never_moves", 4.0f, 8.0f, 1.0f, 3.0f,
+                                4.0f},                                             // never moves
+                      BlendCase{"base_zero_jumps", 4.0f, 8.0f, 0.0f, 3.0f, 8.0f},  // jumps
+                      BlendCase{"half_in_one_step", 4.0f, 8.0f, 0.5f, 1.0f, 6.0f},
+                      // A longer step moves further: k = 0.25.
+                      BlendCase{"longer_step_further", 4.0f, 8.0f, 0.5f, 2.0f, 7.0f}),
+    test_support::CaseName{});
 
 TEST(SnapSmallTest, ZeroesOnlyMagnitudesBelowTheThreshold) {
   EXPECT_EQ(orvane::SnapSmall(0.00009f), 0.0f);

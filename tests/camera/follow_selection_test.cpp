@@ -5,10 +5,14 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "camera_plugin/follow/follow_update.h"
+#include "tests/camera/camera_rules.h"
 #include "tests/camera/follow_test_support.h"
+#include "tests/test_case_name.h"
 
 namespace {
 
@@ -24,9 +28,9 @@ using orvane::Title3Layout;
 using orvane::TitleVLayout;
 using orvane::Vec3;
 
-constexpr uint32_t kClass2Bit = 0x20000;
-constexpr uint32_t kClass3Bit = 0x40000;
-constexpr int32_t kBikeLikeType = 5;
+using camera_rules::kBikeBit;
+using camera_rules::kBikeLikeType;
+using camera_rules::kClass2Bit;
 
 // Runs the first phase on the scene and answers the frame it leaves.
 template <class Layout>
@@ -82,6 +86,7 @@ TYPED_TEST(FollowSelectionTest, EveryVehicleFrameAsksForTheOutsidePadSetUp) {
 // ---- Distance --------------------------------------------------------------
 
 struct Title3DistanceCase {
+  const char* name;
   float sizeExtent;
   bool zoomOnWidescreen;
   int32_t screenWidth, screenHeight;
@@ -118,15 +123,18 @@ TEST_P(Title3DistanceTest, AddsBaseZoomAndSizeAndShortensOnWideScreens) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, Title3DistanceTest,
-    ::testing::Values(Title3DistanceCase{2.0f, false, 1600, 1000, 7.0f},
-                      Title3DistanceCase{-2.0f, false, 1600, 1000, 7.0f},
-                      Title3DistanceCase{2.0f, true, 1600, 1000, 6.0f},
-                      Title3DistanceCase{-2.0f, true, 640, 480, 6.0f},
-                      // The threshold is strict: an aspect of exactly 0.4 keeps the distance.
-                      Title3DistanceCase{2.0f, true, 4, 10, 7.0f},
-                      Title3DistanceCase{2.0f, true, 3, 10, 7.0f}));
+    ::testing::Values(
+        Title3DistanceCase{"widescreen_off", 2.0f, false, 1600, 1000, 7.0f},
+        Title3DistanceCase{"widescreen_off_negative_size", -2.0f, false, 1600, 1000, 7.0f},
+        Title3DistanceCase{"widescreen_on_wide_screen", 2.0f, true, 1600, 1000, 6.0f},
+        Title3DistanceCase{"widescreen_on_negative_size", -2.0f, true, 640, 480, 6.0f},
+        // The threshold is strict: an aspect of exactly 0.4 keeps the distance.
+        Title3DistanceCase{"aspect_exactly_0_4_kept", 2.0f, true, 4, 10, 7.0f},
+        Title3DistanceCase{"aspect_below_0_4_kept", 2.0f, true, 3, 10, 7.0f}),
+    test_support::CaseName{});
 
 struct ModelRuleCase {
+  const char* name;
   bool lcsVariant;
   int16_t model;
   int expectedClass;
@@ -152,14 +160,16 @@ TEST_P(TitleVModelRuleTest, SpecialModelsGetTheirClassDistanceAndOffset) {
   EXPECT_EQ(Bits(frame.alphaOffset), Bits(c.alphaLift ? stepTwoOffset + 0.178997f : stepTwoOffset));
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, TitleVModelRuleTest,
-                         ::testing::Values(ModelRuleCase{false, 194, 5, 9.5f, false},
-                                           ModelRuleCase{false, 231, 6, 6.0f, true},
-                                           ModelRuleCase{false, 195, 6, 6.0f, false},
-                                           ModelRuleCase{true, 211, 6, 6.0f, true},
-                                           ModelRuleCase{true, 212, 6, 6.0f, false},
-                                           ModelRuleCase{true, 194, 0, 0.0f, false},
-                                           ModelRuleCase{true, 231, 0, 0.0f, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, TitleVModelRuleTest,
+    ::testing::Values(ModelRuleCase{"model194_further", false, 194, 5, 9.5f, false},
+                      ModelRuleCase{"model231_further_and_lifted", false, 231, 6, 6.0f, true},
+                      ModelRuleCase{"model195_further", false, 195, 6, 6.0f, false},
+                      ModelRuleCase{"lcs_model211_further_and_lifted", true, 211, 6, 6.0f, true},
+                      ModelRuleCase{"lcs_model212_further", true, 212, 6, 6.0f, false},
+                      ModelRuleCase{"lcs_model194_plain", true, 194, 0, 0.0f, false},
+                      ModelRuleCase{"lcs_model231_plain", true, 231, 0, 0.0f, false}),
+    test_support::CaseName{});
 
 TEST(Title3ModelRuleTest, TitleVModelNumbersMeanNothingOnTitle3) {
   for (const int16_t model : {194, 195, 231, 211}) {
@@ -210,6 +220,7 @@ TYPED_TEST(FollowSelectionTest, APositiveExtraLiftsPointDistanceAndOffset) {
 }
 
 struct Class2RaiseCase {
+  const char* name;
   uint8_t status;
   Vec3 expectedTarget;
   float expectedDistanceGain;
@@ -238,88 +249,82 @@ TEST_P(Class2RaiseTest, RisesAlongItsOwnUpAxisUnlessInStatus0x50) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, Class2RaiseTest,
-    ::testing::Values(Class2RaiseCase{0x20, {0.0f, 0.36f, 0.48f}, 0.0f},  // 0.6 × up × 1
-                      Class2RaiseCase{0x50, {0.0f, 0.0f, 0.9f}, 0.9f}));  // 1.1 × 1 − 0.2
+    ::testing::Values(
+        Class2RaiseCase{"along_its_up_axis", 0x20, {0.0f, 0.36f, 0.48f}, 0.0f},  // 0.6 × up × 1
+        Class2RaiseCase{
+            "straight_up_in_status_0x50", 0x50, {0.0f, 0.0f, 0.9f}, 0.9f}),  // 1.1 × 1 − 0.2
+    test_support::CaseName{});
 
 // ---- Passenger raise -------------------------------------------------------
 
-struct PassengerCase {
-  bool option;
-  bool bike;
-  bool passenger;
-  float raiseBefore;
-  float raiseAfter;
-};
-
-class PassengerRaiseTest : public ::testing::TestWithParam<PassengerCase> {};
+class PassengerRaiseTest : public ::testing::TestWithParam<camera_rules::PassengerCase> {};
 
 TEST_P(PassengerRaiseTest, RisesAndSinksAtTwoHundredthsPerStep) {
-  const PassengerCase& c = GetParam();
+  const camera_rules::PassengerCase& c = GetParam();
   FollowScene<Title3Layout> scene;
-  scene.options.bikeRaiseWithPassenger = c.option;
-  if (c.bike) scene.SetVehicleType(kBikeLikeType);
-  Record passenger(0x10);
-  if (c.passenger) scene.vehicle.Put<HostAddress>(scene.o.passenger, passenger.address());
+  scripted.timeStep = c.timeStep;
   scene.SetRaiseExtent(0.5f);
   scene.state.passengerRaise = c.raiseBefore;
-  const FollowFrame frame = RunSelection(scene);
-
-  EXPECT_FLOAT_EQ(scene.state.passengerRaise, c.raiseAfter);
-  const bool raises = c.option && c.bike;
-  EXPECT_EQ(frame.raiseHeight, raises ? 0.5f + scene.state.passengerRaise * 0.4f : 0.5f);
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, PassengerRaiseTest,
-                         ::testing::Values(PassengerCase{true, false, true, 0.5f, 0.0f},
-                                           PassengerCase{true, true, true, 0.0f, 0.02f},
-                                           PassengerCase{true, true, true, 0.99f, 1.0f},
-                                           PassengerCase{true, true, true, 1.0f, 1.0f},
-                                           PassengerCase{true, true, false, 0.5f, 0.48f},
-                                           PassengerCase{true, true, false, 0.01f, 0.0f},
-                                           PassengerCase{false, false, true, 0.5f, 0.5f},
-                                           PassengerCase{false, true, true, 0.5f, 0.5f}));
-
-// ---- Field of view ---------------------------------------------------------
-
-struct FieldOfViewCase {
-  bool resetRequest;
-  uint32_t handlingFlags;  // 0: a plain car; class 3 widens nothing
-  float forwardSpeed;
-  float before;
-  float expected;
-  bool exact;  // a value the host's behaviour pins to the bit
-};
-
-class FieldOfViewTest : public ::testing::TestWithParam<FieldOfViewCase> {};
-
-TEST_P(FieldOfViewTest, WidensWithSpeedDecaysAndStaysWithin70To100) {
-  const FieldOfViewCase& c = GetParam();
-  FollowScene<TitleVLayout> scene;
-  scene.SetHandlingFlags(c.handlingFlags);
-  scene.vehicle.Put<Vec3>(scene.o.velocity, {0.0f, c.forwardSpeed, 0.0f});
-  scene.mode.Put<uint8_t>(scene.o.resetRequest, c.resetRequest ? 1 : 0);
-  scene.mode.Put<float>(scene.o.fieldOfView, c.before);
-  RunSelection(scene);
-  const float after = scene.ModeFloat(scene.o.fieldOfView);
-  if (c.exact) {
-    EXPECT_EQ(Bits(after), Bits(c.expected)) << after;
-  } else {
-    EXPECT_FLOAT_EQ(after, c.expected);
+  Record passenger(0x10);
+  float raise = c.raiseBefore;
+  for (std::size_t i = 0; i < c.frames.size(); ++i) {
+    const camera_rules::RaiseFrame& f = c.frames[i];
+    scene.options.bikeRaiseWithPassenger = f.setting;
+    scene.SetVehicleType(f.bike && c.bikeByType ? kBikeLikeType : 0);
+    scene.SetHandlingFlags(f.bike && !c.bikeByType ? kBikeBit : 0);
+    scene.vehicle.Put<HostAddress>(scene.o.passenger, f.passenger ? passenger.address() : 0);
+    const FollowFrame frame = RunSelection(scene);
+    raise = camera_rules::StepPassengerRaise(raise, f, c.timeStep);
+    EXPECT_FLOAT_EQ(scene.state.passengerRaise, raise) << "frame " << i;
+    EXPECT_EQ(frame.raiseHeight, 0.5f + camera_rules::PassengerRaiseHeight(raise, f))
+        << "frame " << i;
+  }
+  if (c.worked) {
+    EXPECT_FLOAT_EQ(scene.state.passengerRaise, *c.worked);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, FieldOfViewTest,
-    ::testing::Values(FieldOfViewCase{false, 0, 0.0f, 85.0f, 84.7f, true},
-                      FieldOfViewCase{true, 0, 5.0f, 85.0f, 70.0f, true},
-                      FieldOfViewCase{false, 0, 0.4f, 70.0f, 70.0f, true},
-                      FieldOfViewCase{false, 0, 1.4f, 70.0f, 70.0f + 0.98f, false},
-                      FieldOfViewCase{false, 0, 50.0f, 99.0f, 100.0f, true},
-                      FieldOfViewCase{false, 0, 0.0f, 50.0f, 70.0f, true},
-                      FieldOfViewCase{false, kClass3Bit, 5.0f, 70.0f, 70.0f, true},
-                      FieldOfViewCase{false, kClass3Bit, 5.0f, 85.0f, 84.7f, true}));
+INSTANTIATE_TEST_SUITE_P(Rule, PassengerRaiseTest,
+                         ::testing::ValuesIn(camera_rules::kPassengerCases),
+                         test_support::CaseName{});
+
+// ---- Field of view ---------------------------------------------------------
+
+// The field of view one frame of the first phase leaves on a title.
+template <class Layout>
+float FieldOfViewAfterFrame(const camera_rules::FovCase& c) {
+  FollowScene<Layout> scene;
+  scripted.timeStep = c.timeStep;
+  scene.SetHandlingFlags(c.handlingFlags);
+  scene.SetVehicleType(c.vehicleType);
+  scene.vehicle.template Put<Vec3>(scene.o.forward, {c.forward[0], c.forward[1], c.forward[2]});
+  scene.vehicle.template Put<Vec3>(scene.o.velocity, {c.velocity[0], c.velocity[1], c.velocity[2]});
+  scene.mode.template Put<uint8_t>(scene.o.resetRequest, c.resetRequest ? 1 : 0);
+  scene.mode.template Put<float>(scene.o.fieldOfView, c.before);
+  RunSelection(scene);
+  return scene.ModeFloat(scene.o.fieldOfView);
+}
+
+class FieldOfViewTest : public ::testing::TestWithParam<camera_rules::FovCase> {};
+
+TEST_P(FieldOfViewTest, WidensWithSpeedDecaysAndStaysWithin70To100) {
+  const camera_rules::FovCase& c = GetParam();
+  for (const float after :
+       {FieldOfViewAfterFrame<Title3Layout>(c), FieldOfViewAfterFrame<TitleVLayout>(c)}) {
+    EXPECT_EQ(Bits(after), Bits(camera_rules::FieldOfViewAfter(c))) << after;
+    if (c.worked && c.exact) {
+      EXPECT_EQ(Bits(after), Bits(*c.worked)) << after;
+    } else if (c.worked) {
+      EXPECT_NEAR(after, *c.worked, 1e-4f);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, FieldOfViewTest, ::testing::ValuesIn(camera_rules::kFovCases),
+                         test_support::CaseName{});
 
 struct StampCase {
+  const char* name;
   bool title3;
   uint8_t stampFlag;
   bool stamped;
@@ -346,52 +351,42 @@ TEST_P(ResetStampTest, OnlyTitle3CopiesTheHostStamp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ResetStampTest,
-                         ::testing::Values(StampCase{true, 1, true}, StampCase{true, 0, false},
-                                           StampCase{false, 1, false}));
+                         ::testing::Values(StampCase{"title3_with_flag", true, 1, true},
+                                           StampCase{"title3_without_flag", true, 0, false},
+                                           StampCase{"titleV_with_flag", false, 1, false}),
+                         test_support::CaseName{});
 
 // ---- Look controls ---------------------------------------------------------
 
-struct LookCase {
-  std::array<bool, 4> buttons;
-  int32_t lookDirection;
-  uint8_t lookBehindGate;
-  bool freeOrbit;
-  bool lookBehindStarted;
-  bool lookReleased;
-  std::vector<int> queries;
-};
+// The look-control queries the scripted host saw, as their numbers.
+std::string QueriesMade() {
+  std::string made;
+  for (const int n : scripted.buttonQueries) made += static_cast<char>('0' + n);
+  return made;
+}
 
-class LookControlTest : public ::testing::TestWithParam<LookCase> {};
+class LookControlTest : public ::testing::TestWithParam<camera_rules::LookCase> {};
 
 TEST_P(LookControlTest, RaisesTheDirectorsLookFlags) {
-  const LookCase& c = GetParam();
+  const camera_rules::LookCase& c = GetParam();
   FollowScene<Title3Layout> scene;
   scene.mode.Put<int32_t>(scene.o.lookDirection, c.lookDirection);
   scene.mode.Put<uint8_t>(scene.o.lookBehindGate, c.lookBehindGate);
-  scripted.buttons = c.buttons;
+  scene.camera.Put<uint8_t>(scene.o.lookReleased, c.presetReleased);
+  scene.camera.Put<uint8_t>(scene.o.lookBehindStarted, c.presetBehind);
+  for (int i = 0; i < 4; ++i) scripted.buttons[i] = c.pad[i] != 0;
   const FollowFrame frame = RunSelection(scene);
   EXPECT_EQ(frame.freeOrbitAllowed, c.freeOrbit);
   EXPECT_EQ(scene.camera.Get<uint8_t>(scene.o.lookBehindStarted), c.lookBehindStarted ? 1 : 0);
   EXPECT_EQ(scene.camera.Get<uint8_t>(scene.o.lookReleased), c.lookReleased ? 1 : 0);
-  EXPECT_EQ(scripted.buttonQueries, c.queries);
+  EXPECT_EQ(QueriesMade(), c.queries);
   // Either flag resets the camera.
   EXPECT_EQ(scene.mode.Get<uint8_t>(scene.o.resetApplied),
             c.lookBehindStarted || c.lookReleased ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, LookControlTest,
-    ::testing::Values(
-        LookCase{
-            {false, false, false, false}, 3, 1, true, false, false, {1, 2, 3, 4, 1, 1, 2, 3, 4}},
-        LookCase{{true, false, false, false}, 3, 1, false, true, false, {1, 1, 1}},
-        LookCase{{true, false, false, false}, 0, 1, false, false, false, {1, 1, 1}},
-        LookCase{{true, false, false, false}, 0, 0, false, true, false, {1, 1, 1}},
-        LookCase{
-            {false, false, false, false}, 0, 1, false, false, true, {1, 2, 3, 4, 1, 1, 2, 3, 4}},
-        LookCase{{false, false, true, false}, 3, 1, false, false, false, {1, 2, 3, 1, 1, 2, 3}},
-        LookCase{
-            {false, false, false, true}, 1, 1, false, false, false, {1, 2, 3, 4, 1, 1, 2, 3, 4}}));
+INSTANTIATE_TEST_SUITE_P(Rule, LookControlTest, ::testing::ValuesIn(camera_rules::kLookCases),
+                         test_support::CaseName{});
 
 // ---- Resets ------------------------------------------------------------------
 
@@ -418,15 +413,20 @@ TYPED_TEST(FollowSelectionTest, AResetRequestPutsTheCameraBehindTheVehicle) {
   EXPECT_EQ(scene.mode.template Get<uint8_t>(scene.o.resetApplied), 1);
   const float heading = static_cast<float>(std::atan2(0.6, 0.8));
   EXPECT_EQ(Bits(scene.ModeFloat(scene.o.beta)), Bits(heading - 1.5707964f));
-  EXPECT_EQ(scene.ModeFloat(scene.o.alpha), -frame.alphaOffset);
+  // A plain car at zoom step 2 with the LCS alpha angles: an offset of 0.1 and no raise.
+  EXPECT_EQ(scene.ModeFloat(scene.o.alpha), -0.1f);
   EXPECT_EQ(scene.ModeFloat(scene.o.alphaSpeed), 0.0f);
   EXPECT_EQ(scene.ModeFloat(scene.o.betaSpeed), 0.0f);
   EXPECT_EQ(scene.ModeFloat(scene.o.resetSentinel), 1000.0f);
-  // Looking along the vehicle from behind it, both lag points on that line.
+  // Looking along the vehicle from behind it, both lag points on that line:
+  // the lag point at class 0's least lag of 15, the anchor at the distance
+  // 1 + the zoom term (title 3: the step-2 entry 2; title V: the host's 1.9).
   ExpectNear(scene.ModeVec(scene.o.front), kHeading, "front");
-  const Vec3 target = frame.targetPoint;
-  ExpectNear(scene.state.laggedSource, target - kHeading * frame.lagDistance, "laggedSource");
-  ExpectNear(scene.state.distanceAnchor, target - kHeading * frame.distance, "distanceAnchor");
+  const Vec3 target{10.0f, 20.0f, 1.0f};
+  const float distance = std::is_same_v<TypeParam, Title3Layout> ? 3.0f : 2.9f;
+  EXPECT_FLOAT_EQ(frame.distance, distance);
+  ExpectNear(scene.state.laggedSource, target - kHeading * 15.0f, "laggedSource");
+  ExpectNear(scene.state.distanceAnchor, target - kHeading * distance, "distanceAnchor");
 }
 
 TYPED_TEST(FollowSelectionTest, LookBehindFacesTheCameraBackwards) {

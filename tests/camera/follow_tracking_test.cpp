@@ -7,7 +7,9 @@
 #include <tuple>
 
 #include "camera_plugin/follow/follow_update.h"
+#include "tests/camera/camera_rules.h"
 #include "tests/camera/follow_test_support.h"
+#include "tests/test_case_name.h"
 
 namespace {
 
@@ -19,9 +21,9 @@ using orvane::Title3Layout;
 using orvane::TitleVLayout;
 using orvane::Vec3;
 
-constexpr uint32_t kBikeBit = 0x10000;
-constexpr uint32_t kClass2Bit = 0x20000;
-constexpr uint32_t kClass3Bit = 0x40000;
+using camera_rules::kBikeBit;
+using camera_rules::kClass2Bit;
+using camera_rules::kClass3Bit;
 
 // A frame with the vehicle classified and its bounds found, as the first
 // phase leaves it, without that phase's resets and writes.
@@ -73,6 +75,7 @@ TYPED_TEST(FollowTrackingTest, TheViewRunsFromTheLagPointToTheTarget) {
 // ---- Heading goal ------------------------------------------------------------
 
 struct HeadingGoalCase {
+  const char* name;
   Vec3 velocity;
   float expectedTurn;  // headingGoal − frontHeading, in maxHeadingStep × dt units
 };
@@ -88,19 +91,20 @@ TEST_P(HeadingGoalTest, TurnsTowardsTravelByTheSidewaysSpeedAtMostOneStep) {
   const float frontHeading = -1.5707964f;
   scene.mode.Put<float>(scene.o.beta, frontHeading);  // no window correction
   const FollowFrame frame = ClassifiedFrame(scene);
-  const float maxTurn = frame.params->maxHeadingStep * 2.0f;
+  const float maxTurn = camera_rules::kClassRows[0].maxHeadingStep * 2.0f;  // a plain car
   EXPECT_EQ(orvane::HeadingGoal<TitleVLayout>(frame, front, frontHeading),
             frontHeading + c.expectedTurn * maxTurn);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, HeadingGoalTest,
-    ::testing::Values(HeadingGoalCase{{0.0f, 0.0f, 0.0f}, 0.0f},      // standing still
-                      HeadingGoalCase{{0.02f, 0.0f, 0.0f}, 0.0f},     // just slow enough
-                      HeadingGoalCase{{0.0f, -5.0f, 0.0f}, 0.0f},     // along the view
-                      HeadingGoalCase{{0.0f, 5.0f, 3.0f}, 0.0f},      // along it, climbing
-                      HeadingGoalCase{{10.0f, 0.0f, 0.0f}, -1.0f},    // sliding to +x
-                      HeadingGoalCase{{-10.0f, 1.0f, 0.0f}, 1.0f}));  // sliding to −x
+    ::testing::Values(HeadingGoalCase{"standing_still", {0.0f, 0.0f, 0.0f}, 0.0f},
+                      HeadingGoalCase{"just_slow_enough", {0.02f, 0.0f, 0.0f}, 0.0f},
+                      HeadingGoalCase{"along_the_view", {0.0f, -5.0f, 0.0f}, 0.0f},
+                      HeadingGoalCase{"along_the_view_climbing", {0.0f, 5.0f, 3.0f}, 0.0f},
+                      HeadingGoalCase{"sliding_to_plus_x", {10.0f, 0.0f, 0.0f}, -1.0f},
+                      HeadingGoalCase{"sliding_to_minus_x", {-10.0f, 1.0f, 0.0f}, 1.0f}),
+    test_support::CaseName{});
 
 TEST(HeadingGoalTest, ASmallSidewaysSpeedTurnsInProportion) {
   FollowScene<Title3Layout> scene;
@@ -117,54 +121,40 @@ TEST(HeadingGoalTest, JustSlowEnoughIsExactlyTheThreshold) {
   EXPECT_EQ(orvane::NarrowSqrt(0.02f * 0.02f), 0.02f);  // the case above sits on the bound
 }
 
-struct WindowCase {
-  float goal, beta, expected;
-};
-
-class GoalWindowTest : public ::testing::TestWithParam<WindowCase> {};
+class GoalWindowTest : public ::testing::TestWithParam<camera_rules::WindowCase> {};
 
 TEST_P(GoalWindowTest, KeepsTheGoalFromAQuarterTurnBelowToAHalfTurnAboveBeta) {
-  const WindowCase& c = GetParam();
+  const camera_rules::WindowCase& c = GetParam();
   EXPECT_EQ(Bits(orvane::BringGoalNearBeta(c.goal, c.beta)), Bits(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, GoalWindowTest,
-                         ::testing::Values(WindowCase{-2.0f, 0.0f, 4.2831855f},
-                                           WindowCase{-1.5f, 0.0f, -1.5f},
-                                           WindowCase{3.5f, 0.0f, -2.7831855f},
-                                           WindowCase{3.0f, 0.0f, 3.0f}));
+INSTANTIATE_TEST_SUITE_P(Rule, GoalWindowTest, ::testing::ValuesIn(camera_rules::kWindowCases),
+                         test_support::CaseName{});
 
 // ---- Distance cap ------------------------------------------------------------
 
-struct CapCase {
-  float distance, anchorDistance, minDistance, expected;
-};
-
-class DistanceCapTest : public ::testing::TestWithParam<CapCase> {};
+class DistanceCapTest : public ::testing::TestWithParam<camera_rules::CapCase> {};
 
 TEST_P(DistanceCapTest, GrowsOnlyAsFarAsTheTargetMovedFromTheAnchor) {
-  const CapCase& c = GetParam();
+  const camera_rules::CapCase& c = GetParam();
   orvane::FollowState state;
-  state.distanceAnchor = {1.0f, 2.0f + c.anchorDistance, 3.0f};
+  state.distanceAnchor = {1.0f, 2.0f + c.anchorDistance(), 3.0f};
   FollowFrame frame;
   frame.targetPoint = {1.0f, 2.0f, 3.0f};
   frame.distance = c.distance;
   frame.minDistance = c.minDistance;
   orvane::CapDistance(frame, state);
-  EXPECT_EQ(frame.anchorDistance, c.anchorDistance);
-  EXPECT_EQ(frame.distance, c.expected);
+  EXPECT_EQ(frame.anchorDistance, c.anchorDistance());
+  EXPECT_EQ(frame.distance, c.capped);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, DistanceCapTest,
-                         ::testing::Values(CapCase{10.0f, 8.0f, 9.0f, 9.0f},
-                                           CapCase{10.0f, 8.0f, 5.0f, 8.0f},
-                                           CapCase{10.0f, 12.0f, 5.0f, 10.0f},
-                                           CapCase{10.0f, 8.0f, 10.0f, 10.0f},
-                                           CapCase{10.0f, 8.0f, 11.0f, 10.0f}));
+INSTANTIATE_TEST_SUITE_P(Rule, DistanceCapTest, ::testing::ValuesIn(camera_rules::kCapCases),
+                         test_support::CaseName{});
 
 // ---- Slope rule ----------------------------------------------------------------
 
 struct SlopeRuleCase {
+  const char* name;
   bool fixClipping;
   Vec3 velocity;
   int16_t model;
@@ -198,20 +188,23 @@ TEST_P(SlopeRuleTest, RunsOnlyForVehiclesItCanJudge) {
 
 INSTANTIATE_TEST_SUITE_P(
     Title3, SlopeRuleTest,
-    ::testing::Values(SlopeRuleCase{true, {5.0f, 0.0f, 0.0f}, 100, 0, 0, 0, 4, true},
-                      // Without the fix only a nearly still vehicle: v.z² + v.x² + v.y² < 0.04.
-                      SlopeRuleCase{false, {5.0f, 0.0f, 0.0f}, 100, 0, 0, 0, 4, false},
-                      SlopeRuleCase{false, {0.1f, 0.1f, 0.1f}, 100, 0, 0, 0, 4, true},
-                      SlopeRuleCase{false, {0.0f, 0.0f, 0.2f}, 100, 0, 0, 0, 4, false},
-                      // Never for the class-7 model or a class-2 vehicle.
-                      SlopeRuleCase{true, {}, 97, 0, 0, 0, 4, false},
-                      SlopeRuleCase{true, {}, 100, kClass2Bit, 0, 0, 4, false},
-                      // Bikes need more than three contacts, class 3 any wheel contact.
-                      SlopeRuleCase{true, {}, 100, kBikeBit, 0, 3, 0, false},
-                      SlopeRuleCase{true, {}, 100, kBikeBit, 0, 4, 0, true},
-                      SlopeRuleCase{true, {}, 100, kClass3Bit, 0, 0, 0, false},
-                      SlopeRuleCase{true, {}, 100, kClass3Bit, 0, 0, 1, true},
-                      SlopeRuleCase{true, {}, 126, 0, 0, 0, 0, false}));  // class 3 by model
+    ::testing::Values(
+        SlopeRuleCase{"fix_on_moving", true, {5.0f, 0.0f, 0.0f}, 100, 0, 0, 0, 4, true},
+        // Without the fix only a nearly still vehicle: v.z² + v.x² + v.y² < 0.04.
+        SlopeRuleCase{"fix_off_moving", false, {5.0f, 0.0f, 0.0f}, 100, 0, 0, 0, 4, false},
+        SlopeRuleCase{"fix_off_nearly_still", false, {0.1f, 0.1f, 0.1f}, 100, 0, 0, 0, 4, true},
+        SlopeRuleCase{
+            "fix_off_at_the_speed_bound", false, {0.0f, 0.0f, 0.2f}, 100, 0, 0, 0, 4, false},
+        // Never for the class-7 model or a class-2 vehicle.
+        SlopeRuleCase{"class7_model", true, {}, 97, 0, 0, 0, 4, false},
+        SlopeRuleCase{"class2_flag", true, {}, 100, kClass2Bit, 0, 0, 4, false},
+        // Bikes need more than three contacts, class 3 any wheel contact.
+        SlopeRuleCase{"bike_on_three_contacts", true, {}, 100, kBikeBit, 0, 3, 0, false},
+        SlopeRuleCase{"bike_on_four_contacts", true, {}, 100, kBikeBit, 0, 4, 0, true},
+        SlopeRuleCase{"class3_without_wheel_contact", true, {}, 100, kClass3Bit, 0, 0, 0, false},
+        SlopeRuleCase{"class3_on_one_wheel", true, {}, 100, kClass3Bit, 0, 0, 1, true},
+        SlopeRuleCase{"class3_by_model_without_wheel_contact", true, {}, 126, 0, 0, 0, 0, false}),
+    test_support::CaseName{});
 
 TEST(SlopeRuleTitleVTest, TheClass7ModelFollowsTheVariant) {
   for (const auto& [lcs, model, applies] :
@@ -286,6 +279,7 @@ TYPED_TEST(FollowTrackingTest, AnOtherTypeUsesTheModelsHeightBase) {
 }
 
 struct UpperLimitCase {
+  const char* name;
   bool fixClipping;
   Vec3 front;
   bool slopeLimit;
@@ -305,21 +299,26 @@ TEST_P(PitchUpperLimitTest, TheSlopeLimitReplacesTheClassLimitOnlyWhenLookingUp)
   ASSERT_EQ(frame.classInfo.vehicleClass, 4);
   const float limit = orvane::PitchUpperLimit<Title3Layout>(frame, c.front, scene.options);
   if (c.slopeLimit) {
-    EXPECT_EQ(limit, orvane::SlopePitch<Title3Layout>(frame, {0.0f, 1.0f, 0.0f}));
+    // Straight behind a flat car of another type: rise 1 − slopeHeightBase 0.25
+    // over (1.5 + 2) × 1.2.
+    EXPECT_FLOAT_EQ(limit, static_cast<float>(std::atan2(1.0 - 0.25, 3.5 * 1.2)));
   } else {
     EXPECT_EQ(limit, -0.2f);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, PitchUpperLimitTest,
-                         ::testing::Values(UpperLimitCase{true, {0.0f, 0.8f, 0.6f}, true},
-                                           UpperLimitCase{true, {0.0f, 0.8f, -0.6f}, false},
-                                           UpperLimitCase{true, {0.0f, 1.0f, 0.0f}, false},
-                                           UpperLimitCase{false, {0.0f, 0.8f, 0.6f}, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, PitchUpperLimitTest,
+    ::testing::Values(UpperLimitCase{"looking_up", true, {0.0f, 0.8f, 0.6f}, true},
+                      UpperLimitCase{"looking_down", true, {0.0f, 0.8f, -0.6f}, false},
+                      UpperLimitCase{"looking_level", true, {0.0f, 1.0f, 0.0f}, false},
+                      UpperLimitCase{"fix_off_moving", false, {0.0f, 0.8f, 0.6f}, false}),
+    test_support::CaseName{});
 
 // ---- Pitch goal and step -------------------------------------------------------
 
 struct PitchCase {
+  const char* name;
   int16_t model;  // picks the class row
   float frontZ;   // the lagged view's elevation, as a sine
   float alphaOffset;
@@ -352,11 +351,12 @@ INSTANTIATE_TEST_SUITE_P(
     Values, PitchGoalTest,
     ::testing::Values(
         // Smoothing 0.5 over one step halves a gap of 0.1.
-        PitchCase{kClass0, 0.0f, -0.1f, 1.0f, 0.0f, 0.1f, 0.05f},
+        PitchCase{"gap_halved_in_one_step", kClass0, 0.0f, -0.1f, 1.0f, 0.0f, 0.1f, 0.05f},
         // Above the upper limit, below the lower one (−pitchDownLimit of class 7 is −0.7).
-        PitchCase{kClass7, 0.0f, -0.5f, 0.25f, 0.0f, 0.25f, 0.125f},
-        PitchCase{kClass7, 0.0f, 0.9f, 0.25f, -0.7f, -0.7f, 0.0f},
-        PitchCase{kClass7, 0.0f, 0.1f, 0.25f, 0.0f, -0.1f, -0.05f}));
+        PitchCase{"goal_held_at_the_upper_limit", kClass7, 0.0f, -0.5f, 0.25f, 0.0f, 0.25f, 0.125f},
+        PitchCase{"goal_held_at_the_lower_limit", kClass7, 0.0f, 0.9f, 0.25f, -0.7f, -0.7f, 0.0f},
+        PitchCase{"goal_inside_the_limits", kClass7, 0.0f, 0.1f, 0.25f, 0.0f, -0.1f, -0.05f}),
+    test_support::CaseName{});
 
 TEST(PitchGoalTest, TheClass2StepIsLimitedToItsMaximum) {
   FollowScene<Title3Layout> scene;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "camera_plugin/gamepad.h"
+#include "host_sim/plugin_symbols.h"
 #include "outside_libs/ginput/ginput_standin.h"
 #include "tests/camera/host_fixture.h"
 
@@ -46,20 +47,20 @@ struct PluginGamepad {
 
 PluginGamepad BindPluginGamepad(void* plugin) {
   return PluginGamepad{
-      .bind = PluginFunction<bool (*)()>(plugin, "_ZN6orvane13BindGInputPadEv"),
-      .safeMode = PluginFunction<IGInputPad* (*)()>(plugin, "_ZN6orvane16_GInput_SafeModeEv"),
-      .setUp = PluginFunction<void (*)()>(plugin, "_ZN6orvane18SetUpGInputPadOnceEv"),
-      .isPadActive = PluginFunction<bool (*)()>(plugin, "_ZN6orvane16IsPadActiveInputEv"),
-      .invertsVertical = PluginFunction<bool (*)()>(plugin, "_ZN6orvane18PadInvertsVerticalEv"),
-      .baseName =
-          PluginFunction<const char16_t* (*)(char16_t*)>(plugin, "_ZN6orvane15BaseNameInPlaceEPDs"),
+      .bind = PluginFunction<bool (*)()>(plugin, hostsim::symbols::kBindGInputPad),
+      .safeMode = PluginFunction<IGInputPad* (*)()>(plugin, hostsim::symbols::kGInputSafeMode),
+      .setUp = PluginFunction<void (*)()>(plugin, hostsim::symbols::kSetUpGInputPadOnce),
+      .isPadActive = PluginFunction<bool (*)()>(plugin, hostsim::symbols::kIsPadActiveInput),
+      .invertsVertical = PluginFunction<bool (*)()>(plugin, hostsim::symbols::kPadInvertsVertical),
+      .baseName = PluginFunction<const char16_t* (*)(char16_t*)>(
+          plugin, hostsim::symbols::kBaseNameInPlace),
       .compareNoCase = PluginFunction<int (*)(const char16_t*, const char16_t*, std::size_t)>(
-          plugin, "_ZN6orvane17CompareWideNoCaseEPKDsS1_j"),
-      .refreshHandler = PluginFunction<void*>(plugin, "_ZN6orvane21RefreshGInputSettingsEv"),
-      .pad = PluginGlobal<IGInputPad*>(plugin, "_ZN6orvane9gInputPadE"),
-      .module = PluginGlobal<win::Module>(plugin, "_ZN6orvane12gInputModuleE"),
-      .setupState = PluginGlobal<int32_t>(plugin, "_ZN6orvane16gInputSetupStateE"),
-      .settings = PluginGlobal<GInputSettingsRecord>(plugin, "_ZN6orvane14gInputSettingsE"),
+          plugin, hostsim::symbols::kCompareWideNoCase),
+      .refreshHandler = PluginFunction<void*>(plugin, hostsim::symbols::kRefreshGInputSettings),
+      .pad = PluginGlobal<IGInputPad*>(plugin, hostsim::symbols::kGInputPad),
+      .module = PluginGlobal<win::Module>(plugin, hostsim::symbols::kGInputModule),
+      .setupState = PluginGlobal<int32_t>(plugin, hostsim::symbols::kGInputSetupState),
+      .settings = PluginGlobal<GInputSettingsRecord>(plugin, hostsim::symbols::kGInputSettings),
   };
 }
 
@@ -303,7 +304,9 @@ TEST_P(LongPath, ReadsTheWholePathAndBindsThePad) {
 INSTANTIATE_TEST_SUITE_P(Lengths, LongPath,
                          ::testing::Values(std::size_t{259}, std::size_t{260}, std::size_t{300},
                                            std::size_t{520}, std::size_t{521}, std::size_t{1100}),
-                         [](const auto& info) { return std::to_string(info.param); });
+                         [](const auto& info) {
+                           return "PathOf" + std::to_string(info.param) + "Characters";
+                         });
 
 // ---- Base names and the name comparison ------------------------------------------
 
@@ -446,8 +449,8 @@ TEST_P(PadSlot, ReachesTheStandinOperationWithObjectAndArguments) {
     default:
       result = pad->RequestData(kRequestSettings, &record);
       expected = {kStandinFilled, kRequestSettings, Arg(&record)};
-      EXPECT_EQ(record.padFlags & orvane::kGInputInvertVerticalBit,
-                orvane::kGInputInvertVerticalBit);
+      // The pad's vertical-invert setting: bit 1 (mask 0x02) of the record's byte 5.
+      EXPECT_EQ(reinterpret_cast<const uint8_t*>(&record)[5] & 0x02, 0x02);
       break;
   }
   EXPECT_EQ(result, expected.result);

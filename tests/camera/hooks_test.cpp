@@ -1,5 +1,6 @@
 // The hook functions, entered through the host's own call sites.
 #include "host_sim/host_scene.h"
+#include "host_sim/plugin_symbols.h"
 #include "tests/camera/host_fixture.h"
 
 namespace camera_test {
@@ -63,10 +64,10 @@ TEST_F(HostTest, SmoothAngleRecordsTheActiveCameraMode) {
   SetActiveMode(3, 18);
   float angle = 0, speed = 0;
   Run(image_->smoothingCaller(), 0, {Arg(0.0f), Arg(&angle), Arg(&speed), Arg(1.0f), Arg(1.0f), 0});
-  EXPECT_EQ(*PluginGlobal<int32_t>(module_, "_ZN6orvane16lastCameraModeIdE"), 18);
+  EXPECT_EQ(*PluginGlobal<int32_t>(module_, hostsim::symbols::kLastCameraModeId), 18);
   SetActiveMode(1, -7);
   Run(image_->smoothingCaller(), 0, {Arg(0.0f), Arg(&angle), Arg(&speed), Arg(1.0f), Arg(1.0f), 0});
-  EXPECT_EQ(*PluginGlobal<int32_t>(module_, "_ZN6orvane16lastCameraModeIdE"), -7);
+  EXPECT_EQ(*PluginGlobal<int32_t>(module_, hostsim::symbols::kLastCameraModeId), -7);
 }
 
 TEST_F(HostTest, WithoutThePluginTheHostSmoothsOnItsOwn) {
@@ -79,6 +80,7 @@ TEST_F(HostTest, WithoutThePluginTheHostSmoothsOnItsOwn) {
 
 // Guards at every guarded call site of both titles.
 struct GuardCase {
+  const char* name;
   HostKind kind;
   bool axisY;
   std::size_t site;
@@ -119,9 +121,13 @@ TEST_P(Guards, AsksThePlayersPadOtherwise) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sites, Guards,
-    ::testing::Values(GuardCase{HostKind::Title3, false, 0}, GuardCase{HostKind::Title3, false, 1},
-                      GuardCase{HostKind::Title3, true, 0}, GuardCase{HostKind::TitleV, false, 0},
-                      GuardCase{HostKind::TitleV, false, 1}, GuardCase{HostKind::TitleV, true, 0}));
+    ::testing::Values(GuardCase{"Title3_axisX_site0", HostKind::Title3, false, 0},
+                      GuardCase{"Title3_axisX_site1", HostKind::Title3, false, 1},
+                      GuardCase{"Title3_axisY_site0", HostKind::Title3, true, 0},
+                      GuardCase{"TitleV_axisX_site0", HostKind::TitleV, false, 0},
+                      GuardCase{"TitleV_axisX_site1", HostKind::TitleV, false, 1},
+                      GuardCase{"TitleV_axisY_site0", HostKind::TitleV, true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The follow calls reach the plug-in and come back with the stack balanced.
 class FollowEntries : public HostTest, public ::testing::WithParamInterface<HostKind> {};
@@ -148,7 +154,10 @@ TEST_P(FollowEntries, WithoutThePluginTheHostsOwnUpdateRuns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, FollowEntries,
-                         ::testing::Values(HostKind::Title3, HostKind::TitleV));
+                         ::testing::Values(HostKind::Title3, HostKind::TitleV),
+                         [](const auto& info) {
+                           return info.param == HostKind::Title3 ? "Title3" : "TitleV";
+                         });
 
 }  // namespace
 }  // namespace camera_test

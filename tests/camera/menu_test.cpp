@@ -6,6 +6,7 @@
 #include <string>
 #include <tuple>
 
+#include "host_sim/plugin_symbols.h"
 #include "outside_libs/debugmenu/debugmenu_standin.h"
 #include "tests/camera/host_fixture.h"
 
@@ -14,7 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kBinderStateSymbol[] = "_ZN6orvane11binderStateE";
 constexpr int32_t kBinderNotFound = 1;
 constexpr int32_t kBinderRegistered = 2;
 constexpr char kMenuFile[] = "debugmenu.dll";
@@ -28,11 +28,11 @@ struct SettingEntry {
   uint8_t defaultValue;
 };
 constexpr SettingEntry kSettingEntries[] = {
-    {"Zoom on widescreen", "_ZN6orvane16zoomOnWidescreenE", 1},
-    {"SA bikes cam raise with passenger", "_ZN6orvane22bikeRaiseWithPassengerE", 0},
-    {"Use LCS alpha angles", "_ZN6orvane17useLcsAlphaAnglesE", 1},
-    {"Fix Camera clipping through the model bug", "_ZN6orvane23fixClippingThroughModelE", 1},
-    {"Don't keep camera over water", "_ZN6orvane17dontKeepOverWaterE", 0},
+    {"Zoom on widescreen", hostsim::symbols::kZoomOnWidescreen, 1},
+    {"SA bikes cam raise with passenger", hostsim::symbols::kBikeRaiseWithPassenger, 0},
+    {"Use LCS alpha angles", hostsim::symbols::kUseLcsAlphaAngles, 1},
+    {"Fix Camera clipping through the model bug", hostsim::symbols::kFixClippingThroughModel, 1},
+    {"Don't keep camera over water", hostsim::symbols::kDontKeepOverWater, 0},
 };
 constexpr int32_t kSettingCount = 5;
 
@@ -77,7 +77,9 @@ class MenuTest : public HostTest {
     ASSERT_NE(module_, nullptr);
   }
 
-  int32_t BinderState() const { return *PluginGlobal<int32_t>(module_, kBinderStateSymbol); }
+  int32_t BinderState() const {
+    return *PluginGlobal<int32_t>(module_, hostsim::symbols::kBinderState);
+  }
 
   // Runs the host's chained call once and checks it went on to the former target.
   void RunBinderCall() {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "host_sim/frames.h"
+#include "host_sim/plugin_symbols.h"
 #include "tests/camera/host_fixture.h"
 
 namespace camera_test {
@@ -61,8 +62,8 @@ class SmoothAngleWrap : public HostTest {
   void SetUp() override {
     BuildAndLoad(HostKind::TitleV);
     SetTimeStep(1.0f);
-    smooth_ = PluginFunction<SmoothAngleFn>(module_, "_ZN6orvane11SmoothAngleEfPfS0_ffh");
-    wrap_ = PluginFunction<WrapFn>(module_, "_ZN6orvane19WrapAngleDifferenceEf");
+    smooth_ = PluginFunction<SmoothAngleFn>(module_, hostsim::symbols::kSmoothAngle);
+    wrap_ = PluginFunction<WrapFn>(module_, hostsim::symbols::kWrapAngleDifference);
     ASSERT_NE(smooth_, nullptr);
     ASSERT_NE(wrap_, nullptr);
   }

@@ -9,14 +9,12 @@
 #include <cstring>
 #include <sstream>
 
+#include "host_sim/plugin_symbols.h"
 #include "tests/camera/host_fixture.h"
 
 namespace camera_test {
 namespace {
 
-constexpr const char* kHostTitleReleaseSymbol = "_ZN6orvane16HostTitleReleaseE";
-constexpr const char* kAddressTableSymbol = "_ZN6orvane16hostAddressTableE";
-constexpr const char* kLcsVariantSymbol = "_ZN6orvane10lcsVariantE";
 constexpr uint32_t kProbeBytes = 0xB85548EC;  // EC 48 55 B8
 
 // Every host address-table entry, by its title-3 and title-V address.
@@ -59,7 +57,7 @@ enum class Column { Title3, TitleV, Zero };
 
 // The address-table words the loaded plug-in holds, found by the table's symbol and size.
 std::vector<uint32_t> TableWords(void* module) {
-  const void* table = PluginGlobal<const void>(module, kAddressTableSymbol);
+  const void* table = PluginGlobal<const void>(module, hostsim::symbols::kHostAddressTable);
   Dl_info info{};
   void* entry = nullptr;
   if (table == nullptr || dladdr1(table, &info, &entry, RTLD_DL_SYMENT) == 0 || entry == nullptr) {
@@ -137,13 +135,13 @@ TEST_P(StartupOnEveryHost, NamesTheReleaseFillsTheTableAndDecides) {
   void* loaded = module != nullptr ? module : standin::FindModule("Orvane.asi");
   ASSERT_NE(loaded, nullptr);
 
-  EXPECT_EQ(*PluginGlobal<int32_t>(loaded, kHostTitleReleaseSymbol), c.release);
+  EXPECT_EQ(*PluginGlobal<int32_t>(loaded, hostsim::symbols::kHostTitleRelease), c.release);
   std::vector<uint32_t> words = TableWords(loaded);
   ASSERT_EQ(words.size(), kTableEntries) << "one 32-bit word per entry";
   std::sort(words.begin(), words.end());
   EXPECT_EQ(words, ExpectedWords(c.column));
   if (c.lcsVariant >= 0) {
-    EXPECT_EQ(*PluginGlobal<uint8_t>(loaded, kLcsVariantSymbol), c.lcsVariant);
+    EXPECT_EQ(*PluginGlobal<uint8_t>(loaded, hostsim::symbols::kLcsVariant), c.lcsVariant);
   }
 }
 
@@ -264,7 +262,7 @@ TEST_P(TwoProbesMatch, TheFirstInTableOrderWins) {
   EXPECT_EQ(module != nullptr, c.loads);
   void* loaded = module != nullptr ? module : standin::FindModule("Orvane.asi");
   ASSERT_NE(loaded, nullptr);
-  EXPECT_EQ(*PluginGlobal<int32_t>(loaded, kHostTitleReleaseSymbol), c.release);
+  EXPECT_EQ(*PluginGlobal<int32_t>(loaded, hostsim::symbols::kHostTitleRelease), c.release);
   if (!c.loads) {
     EXPECT_TRUE(standin::HostWrites().empty());
   }
@@ -374,7 +372,7 @@ TEST_P(OtherNotifications, ReturnTrueAndChangeNothingBeforeAndAfterAttach) {
   for (win::Dword reason : others) EXPECT_EQ(plugin.Notify(reason), win::kTrue) << reason;
   EXPECT_TRUE(standin::ProtectionChanges().empty()) << "before attach";
   EXPECT_EQ(std::memcmp(image.data(), HostImage::At(hostsim::kImageBase), image.size()), 0);
-  EXPECT_EQ(plugin.Global<uint8_t>(kLcsVariantSymbol), 0);
+  EXPECT_EQ(plugin.Global<uint8_t>(hostsim::symbols::kLcsVariant), 0);
 
   ASSERT_EQ(plugin.Notify(win::kDllProcessAttach), win::kTrue);
   const std::size_t changesAtAttach = standin::ProtectionChanges().size();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "host_sim/plugin_symbols.h"
 #include "tests/camera/host_fixture.h"
 
 namespace camera_test {
@@ -112,7 +113,7 @@ TEST_P(StartupWrites, WritesEachHookInOrderWithItsBytes) {
         break;
     }
   }
-  EXPECT_EQ(*PluginGlobal<uint8_t>(module_, "_ZN6orvane10lcsVariantE"), title.lcsVariant);
+  EXPECT_EQ(*PluginGlobal<uint8_t>(module_, hostsim::symbols::kLcsVariant), title.lcsVariant);
 }
 
 TEST_P(StartupWrites, RestoresTheProtectionAfterEachWrite) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "host_sim/host_image.h"
+#include "host_sim/plugin_symbols.h"
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
 #include "tests/drive/drive_test_support.h"
@@ -74,7 +75,7 @@ TEST_P(TraceAgainstHost, LastRowIsWhatTheHostHoldsAfterTheLastFrame) {
   EXPECT_EQ(static_cast<float>(table.At(last, "nearClip")),
             HostImage::Read<float>(HostImage::kRenderCamera + hostsim::kRenderCameraNearClip));
   EXPECT_EQ(table.At(last, "lastCameraModeId"),
-            PluginValue<int32_t>(drive.session->plugin(), "_ZN6orvane16lastCameraModeIdE"));
+            PluginValue<int32_t>(drive.session->plugin(), hostsim::symbols::kLastCameraModeId));
   const hostsim::HostRecord vehicle = drive.session->scene().vehicle();
   EXPECT_EQ(static_cast<float>(table.At(last, "turretYaw")), vehicle.Get<float>("turretYaw"));
   EXPECT_EQ(static_cast<float>(table.At(last, "vehicleY")), vehicle.GetVec("position")[1]);
@@ -167,9 +168,9 @@ TEST(Timeline, SettingsAreSwitchedThroughTheDebugMenu) {
   for (const auto& e : expected) {
     drive.session->RunFrame();
     void* plugin = drive.session->plugin();
-    EXPECT_EQ(PluginValue<uint8_t>(plugin, "_ZN6orvane17dontKeepOverWaterE"), e.overWater)
+    EXPECT_EQ(PluginValue<uint8_t>(plugin, hostsim::symbols::kDontKeepOverWater), e.overWater)
         << e.frame;
-    EXPECT_EQ(PluginValue<uint8_t>(plugin, "_ZN6orvane16zoomOnWidescreenE"), e.widescreen)
+    EXPECT_EQ(PluginValue<uint8_t>(plugin, hostsim::symbols::kZoomOnWidescreen), e.widescreen)
         << e.frame;
   }
 }
@@ -196,8 +197,8 @@ TEST(Timeline, GamepadAnswersReachThePadAndItsHandler) {
   }
   EXPECT_EQ(handlers, 1) << "the plug-in registers its handler once";
   EXPECT_EQ(settingsRequests, 2) << "once at set-up, once when the answers change";
-  const auto settings =
-      PluginValue<std::array<uint8_t, 40>>(drive.session->plugin(), "_ZN6orvane14gInputSettingsE");
+  const auto settings = PluginValue<std::array<uint8_t, 40>>(drive.session->plugin(),
+                                                             hostsim::symbols::kGInputSettings);
   EXPECT_NE(settings[5] & 0x02, 0) << "the pad's vertical invert reached the plug-in";
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -270,8 +271,21 @@ TEST_P(FramePins, AskForWaterOnlyWhenItCounts) {
 // Floats are written with nine significant digits, which read back to the same bits.
 TEST_P(FramePins, WriteFloatsThatReadBackExactly) {
   const std::string text = RunFile("field_of_view.jsonl", GetParam());
-  EXPECT_NE(text.find("\"fieldOfView\":84.6999969"), std::string::npos);
-  EXPECT_EQ(static_cast<float>(std::stod("84.6999969")), 84.7f);
+  const std::string key = "\"fieldOfView\":";
+  std::vector<std::string> written;
+  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+    const std::size_t start = at + key.size();
+    written.push_back(text.substr(start, text.find_first_of(",}", start) - start));
+  }
+  ASSERT_FALSE(written.empty());
+  // Each number is its float's nine-digit form (give or take a trailing ".0").
+  for (const std::string& number : written) {
+    char nineDigits[32];
+    std::snprintf(nineDigits, sizeof nineDigits, "%.9g", static_cast<float>(std::stod(number)));
+    EXPECT_EQ(std::stod(number), std::stod(nineDigits)) << number << " against " << nineDigits;
+  }
+  EXPECT_NE(std::find(written.begin(), written.end(), "84.6999969"), written.end())
+      << "the decayed view of 84.7";
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, FramePins, ::testing::Values(HostKind::Title3, HostKind::TitleV),

@@ -162,6 +162,7 @@ TEST_F(LibraryFolderTest, LoadedLibraryIsReturnedForItsBareNameWithoutSearching)
 // ---- Built-in system modules -----------------------------------------------------------
 
 struct SystemNameCase {
+  const char* name;
   const char* request;
   const char* canonical;  // a spelling of the same module
 };
@@ -184,12 +185,14 @@ TEST_P(SystemModuleName, AnySpellingGivesTheSameModule) {
   EXPECT_EQ(path.substr(path.size() - expectedEnd.size()), expectedEnd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Spellings, SystemModuleName,
-                         testing::Values(SystemNameCase{"kernel32", "kernel32.dll"},
-                                         SystemNameCase{"KERNEL32.DLL", "kernel32.dll"},
-                                         SystemNameCase{"Kernel32", "kernel32.dll"},
-                                         SystemNameCase{"psapi", "psapi.dll"},
-                                         SystemNameCase{"PSAPI.dll", "psapi.dll"}));
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, SystemModuleName,
+    testing::Values(SystemNameCase{"kernel32_bare", "kernel32", "kernel32.dll"},
+                    SystemNameCase{"kernel32_upper_case", "KERNEL32.DLL", "kernel32.dll"},
+                    SystemNameCase{"kernel32_mixed_case", "Kernel32", "kernel32.dll"},
+                    SystemNameCase{"psapi_bare", "psapi", "psapi.dll"},
+                    SystemNameCase{"psapi_mixed_case", "PSAPI.dll", "psapi.dll"}),
+    platform_test::CaseName());
 
 TEST_F(LibraryFolderTest, SystemModulesAreDistinctAndNeedNoFile) {
   const win::Module kernel = LoadLibraryW(u"kernel32");

@@ -383,7 +383,10 @@ TEST_P(VirtualQueryShortLength, FailsWithInvalidParameter) {
   EXPECT_EQ(GetLastError(), win::kErrorInvalidParameter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, VirtualQueryShortLength, testing::Values(0u, 4u, 27u));
+INSTANTIATE_TEST_SUITE_P(Lengths, VirtualQueryShortLength, testing::Values(0u, 4u, 27u),
+                         [](const testing::TestParamInfo<uint32_t>& info) {
+                           return "Bytes" + std::to_string(info.param);
+                         });
 
 TEST_F(MemoryTest, ProtectionAtUnmappedAddressIsZero) {
   EXPECT_EQ(standin::ProtectionAt(kUnmappedPage + 0x800), 0u);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host_sim/plugin_symbols.h"
 #include "platform/standin/module_table.h"
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
@@ -109,7 +110,7 @@ TEST_F(LibraryFolderTest, ShippedOrvanesMangledGlobalIsFoundInItsImage) {
   win::MemoryBasicInformation info{};
   standin::SymbolInfo symbol{};
 
-  ASSERT_TRUE(standin::FindSymbol(module, "_ZN6orvane10lcsVariantE", &symbol));
+  ASSERT_TRUE(standin::FindSymbol(module, hostsim::symbols::kLcsVariant, &symbol));
 
   ASSERT_EQ(VirtualQuery(AddressPointer(symbol.address), &info, sizeof info), sizeof info);
   EXPECT_EQ(info.allocationBase, module);
