@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "host_sim/function_starts.h"
 
@@ -544,6 +545,17 @@ bool FollowsCall(const std::deque<Instruction>& code, std::size_t i) {
   return false;
 }
 
+// Whether another path joins the code between the instruction at `earliest`
+// and the call (a jump lands after the first and up to the call): the
+// arguments read along one path need not be the ones another path lays down.
+bool JoinedWithin(const std::deque<Instruction>& code, std::size_t earliest,
+                  const std::vector<uint32_t>& jumpTargets) {
+  const uint32_t first = code[earliest].address;
+  const uint32_t call = code.back().address;
+  return std::any_of(jumpTargets.begin(), jumpTargets.end(),
+                     [&](uint32_t target) { return target > first && target <= call; });
+}
+
 // What the instructions before a call put on the stack for it.
 struct ArgumentReading {
   int words = 0;
@@ -552,9 +564,11 @@ struct ArgumentReading {
 };
 
 // Pushed arguments: reads the instructions before the call backwards.
-ArgumentReading ReadPushedArguments(const std::deque<Instruction>& code) {
+ArgumentReading ReadPushedArguments(const std::deque<Instruction>& code,
+                                    const std::vector<uint32_t>& jumpTargets) {
   ArgumentArea area;
   ArgumentReading reading;
+  std::size_t earliest = code.size() - 1;
   for (std::size_t i = code.size() - 1; i-- > 0;) {
     const StackEffect effect = EffectOf(code[i]);
     if (effect.effect == Effect::Barrier || area.above >= 4 * kMaxWords) break;
@@ -563,11 +577,13 @@ ArgumentReading ReadPushedArguments(const std::deque<Instruction>& code) {
       MarkWritten(area, area.above, 4);
       if (!Reserve(area, 4)) break;
       reading.pushed = true;
+      earliest = i;
     }
     if (effect.effect == Effect::Allocate) {
       if (effect.bytes % 4 != 0) return {-1, 0, true};
       if (FollowsCall(code, i) || !Reserve(area, effect.bytes)) break;
       reading.pushed = true;
+      earliest = i;
     }
   }
   while (reading.words < kMaxWords && area.reserved[reading.words] && area.written[reading.words]) {
@@ -576,6 +592,7 @@ ArgumentReading ReadPushedArguments(const std::deque<Instruction>& code) {
   int end = reading.words;
   while (end < kMaxWords && area.reserved[end] && !area.written[end]) ++end;
   reading.putDown = 4 * end;
+  if (JoinedWithin(code, earliest, jumpTargets)) reading.words = -1;
   return reading;
 }
 
@@ -589,20 +606,23 @@ bool IsConditionalJump(const Instruction& ins) {
 // argument words, so a caller writes all of them again). A conditional jump
 // is read past along its fall-through path; any other way into the call
 // gives -1.
-int ReadStoredArguments(const std::deque<Instruction>& code, bool wholeFunction) {
+int ReadStoredArguments(const std::deque<Instruction>& code, bool wholeFunction,
+                        const std::vector<uint32_t>& jumpTargets) {
   ArgumentArea area;
   bool followedBack = wholeFunction;
+  std::size_t earliest = code.size() - 1;
   for (std::size_t i = code.size() - 1; i-- > 0;) {
     const StackEffect effect = EffectOf(code[i]);
     if (effect.effect == Effect::Store) {
       MarkWritten(area, effect.offset, effect.bytes);
+      earliest = i;
       continue;
     }
     if (effect.effect == Effect::Neutral || IsConditionalJump(code[i])) continue;
     followedBack = IsCall(code[i]) || effect.effect == Effect::Allocate;
     break;
   }
-  if (!followedBack) return -1;
+  if (!followedBack || JoinedWithin(code, earliest, jumpTargets)) return -1;
   int words = 0;
   while (words < kMaxWords && area.written[words]) ++words;
   return words;
@@ -610,10 +630,23 @@ int ReadStoredArguments(const std::deque<Instruction>& code, bool wholeFunction)
 
 // The caller's code from its function's start up to the call.
 struct CallingCode {
-  std::deque<Instruction> code;  // the last instructions, ending with the call
-  bool wholeFunction = true;     // the instructions kept reach back to the function's start
-  bool pushesArguments = false;  // a push after the prologue's register saves
+  std::deque<Instruction> code;       // the last instructions, ending with the call
+  bool wholeFunction = true;          // the instructions kept reach back to the function's start
+  bool pushesArguments = false;       // a push after the prologue's register saves
+  std::vector<uint32_t> jumpTargets;  // of the relative jumps decoded
 };
+
+// Where a relative jump leads, or 0 for any other instruction.
+uint32_t JumpTarget(const Instruction& ins) {
+  const bool rel8 =
+      !ins.twoByte && ((ins.opcode >= 0x70 && ins.opcode <= 0x7F) ||
+                       (ins.opcode >= 0xE0 && ins.opcode <= 0xE3) || ins.opcode == 0xEB);
+  const bool rel32 =
+      (!ins.twoByte && ins.opcode == 0xE9) ||
+      (ins.twoByte && ins.threeByte == 0 && ins.opcode >= 0x80 && ins.opcode <= 0x8F);
+  if (!rel8 && !rel32) return 0;
+  return ins.address + static_cast<uint32_t>(ins.length) + static_cast<uint32_t>(ins.imm);
+}
 
 // Whether an instruction belongs to a prologue's register saves and frame
 // set-up, stack realignment included (`lea ecx, [esp+4]; and esp, -16;
@@ -627,21 +660,36 @@ bool IsPrologueStep(const Instruction& ins) {
   return IsPush(ins) || movEbpEsp || leaFromEsp || alignEsp;
 }
 
-// Decodes from `start` up to the return address; false when that fails.
-bool DecodeCallingCode(uint32_t start, uint32_t returnAddress, CallingCode& calling) {
+// Gathers the jumps of the function's code after the call.
+void GatherLaterJumps(uint32_t from, uint32_t end, CallingCode& calling) {
+  for (uint32_t at = from; at < end;) {
+    Instruction ins;
+    if (!Decode(at, ins)) return;
+    if (const uint32_t target = JumpTarget(ins); target != 0) calling.jumpTargets.push_back(target);
+    at += ins.length;
+  }
+}
+
+// Decodes from `start` up to the return address, and the jumps of the rest
+// of the function up to `end`; false when that fails.
+bool DecodeCallingCode(uint32_t start, uint32_t end, uint32_t returnAddress, CallingCode& calling) {
   bool inPrologue = true;
   for (uint32_t at = start; at < returnAddress;) {
     Instruction ins;
     if (!Decode(at, ins)) return false;
     inPrologue = inPrologue && IsPrologueStep(ins);
     if (!inPrologue && IsPush(ins)) calling.pushesArguments = true;
+    if (const uint32_t target = JumpTarget(ins); target != 0) calling.jumpTargets.push_back(target);
     calling.code.push_back(ins);
     if (calling.code.size() > kInstructionsKept) {
       calling.code.pop_front();
       calling.wholeFunction = false;
     }
     at += ins.length;
-    if (at == returnAddress) return IsCall(calling.code.back());
+    if (at == returnAddress) {
+      GatherLaterJumps(returnAddress, end, calling);
+      return IsCall(calling.code.back());
+    }
   }
   return false;
 }
@@ -669,8 +717,8 @@ bool IsScratchPop(const Instruction& ins) {
 constexpr int kInstructionsAfterCall = 8;
 
 // Who a caller that pushed its arguments expects to remove them: it releases
-// all it put down when it removes them itself, only the padding when the
-// callee removed the words.
+// the words and their padding when it removes them itself, only the padding
+// when the callee removed the words.
 Removal RemovalAfterPushes(uint32_t returnAddress, int words, int putDown) {
   int released = 0;
   uint32_t at = returnAddress;
@@ -693,8 +741,16 @@ Removal RemovalAfterPushes(uint32_t returnAddress, int words, int putDown) {
     if (IsJump(ins)) return putDown == 4 * words ? Removal::ByCallee : Removal::Unknown;
     if (EffectOf(ins).effect != Effect::Neutral) break;
   }
-  if (released > 0 && released >= putDown) return Removal::ByCaller;
-  if (released > 0 && released == putDown - 4 * words) return Removal::ByCallee;
+  // GCC keeps ESP 16-byte aligned at calls and may have reserved the padding
+  // with the function's locals, so what it releases is the words and the
+  // padding (a multiple of 16), or the padding alone (less than 16).
+  const int argumentBytes = 4 * words;
+  if (released >= argumentBytes && released >= putDown && released % 16 == 0) {
+    return Removal::ByCaller;
+  }
+  if (released > 0 && released < 16 && (released + argumentBytes) % 16 == 0) {
+    return Removal::ByCallee;
+  }
   return Removal::Unknown;
 }
 
@@ -738,23 +794,26 @@ CallReading ReadRoutineCall(uint32_t returnAddress, bool callerCleansUp) {
 
 }  // namespace
 
-CallReading ReadCallInFunction(uint32_t functionStart, uint32_t returnAddress) {
+CallReading ReadCallInFunction(uint32_t functionStart, uint32_t functionEnd,
+                               uint32_t returnAddress) {
   CallingCode calling;
-  if (!DecodeCallingCode(functionStart, returnAddress, calling)) return {-1, Removal::Unknown};
-  const ArgumentReading pushed = ReadPushedArguments(calling.code);
+  if (!DecodeCallingCode(functionStart, functionEnd, returnAddress, calling)) {
+    return {-1, Removal::Unknown};
+  }
+  const ArgumentReading pushed = ReadPushedArguments(calling.code, calling.jumpTargets);
   if (pushed.pushed || calling.pushesArguments) {
     if (pushed.words <= 0) return {pushed.words, Removal::Unknown};
     return {pushed.words, RemovalAfterPushes(returnAddress, pushed.words, pushed.putDown)};
   }
-  const int stored = ReadStoredArguments(calling.code, calling.wholeFunction);
+  const int stored = ReadStoredArguments(calling.code, calling.wholeFunction, calling.jumpTargets);
   if (stored <= 0) return {stored, Removal::Unknown};
   return {stored, RemovalAfterStores(returnAddress, stored)};
 }
 
 CallReading ReadCall(uint32_t returnAddress, bool callerCleansUp) {
-  const uint32_t start = FunctionStart(returnAddress - 1);
-  if (start == 0) return ReadRoutineCall(returnAddress, callerCleansUp);
-  return ReadCallInFunction(start, returnAddress);
+  const FunctionRange function = FunctionAt(returnAddress - 1);
+  if (function.start == 0) return ReadRoutineCall(returnAddress, callerCleansUp);
+  return ReadCallInFunction(function.start, function.end, returnAddress);
 }
 
 int CallerArgumentWords(uint32_t returnAddress, bool callerCleansUp) {

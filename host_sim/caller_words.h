@@ -51,8 +51,10 @@ struct CallReading {
 // The call that returns to `returnAddress`. `callerCleansUp`: the function
 // called is cdecl (for the simulator's routines, whose code tells no more).
 CallReading ReadCall(uint32_t returnAddress, bool callerCleansUp);
-// The same for code whose function start is known (code without any table).
-CallReading ReadCallInFunction(uint32_t functionStart, uint32_t returnAddress);
+// The same for code whose function is known (code without any table):
+// [functionStart, functionEnd).
+CallReading ReadCallInFunction(uint32_t functionStart, uint32_t functionEnd,
+                               uint32_t returnAddress);
 
 // The number of argument words of the call that returns to `returnAddress`.
 int CallerArgumentWords(uint32_t returnAddress, bool callerCleansUp);

@@ -124,9 +124,21 @@ void ForEachDataSection(uint32_t base, Visit visit) {
   }
 }
 
-// The start of the function holding `address` in the frame table of the PE
-// module that holds it, or 0.
-uint32_t PeFunctionStart(uint32_t address) {
+// The function a frame-table entry (FDE) at `fde` describes, or {0, 0}.
+FunctionRange RangeOfEntry(uint32_t fde) {
+  const uint32_t cie = fde + 4 - Read<uint32_t>(fde + 4);
+  const uint8_t encoding = FdeEncoding(cie);
+  if (encoding == kUnreadable) return {};
+  uint32_t field = fde + 8;
+  uint32_t begin = 0, range = 0;
+  if (!ReadEncoded(field, encoding, begin) || !ReadEncoded(field, encoding & 0x0F, range))
+    return {};
+  return {begin, begin + range};
+}
+
+// The function holding `address` in the frame table of the PE module that
+// holds it, or {0, 0}.
+FunctionRange PeFunctionAt(uint32_t address) {
   win::Module module = nullptr;
   const win::Dword lastError = GetLastError();
   const bool found =
@@ -134,51 +146,44 @@ uint32_t PeFunctionStart(uint32_t address) {
                          reinterpret_cast<const char*>(static_cast<uintptr_t>(address)),
                          &module) != 0;
   SetLastError(lastError);  // the plug-in's view of its last error stays its own
-  if (!found) return 0;
-  uint32_t start = 0;
+  if (!found) return {};
+  FunctionRange function;
   ForEachDataSection(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module)),
                      [&](uint32_t section, uint32_t size) {
-                       start = FunctionStartInFrameTable(section, size, address);
-                       return start != 0;
+                       function = FunctionInFrameTable(section, size, address);
+                       return function.start != 0;
                      });
-  return start;
+  return function;
 }
 
 }  // namespace
 
-uint32_t FunctionStartInFrameTable(uint32_t table, uint32_t size, uint32_t address) {
+FunctionRange FunctionInFrameTable(uint32_t table, uint32_t size, uint32_t address) {
   const uint32_t end = table + size;
   for (uint32_t at = table; at + 8 <= end;) {
     const uint32_t length = Read<uint32_t>(at);
-    if (length == 0 || length == 0xFFFFFFFF || length > end - at - 4) return 0;
+    if (length == 0 || length == 0xFFFFFFFF || length > end - at - 4) return {};
     const uint32_t id = Read<uint32_t>(at + 4);
-    if (at == table && id != 0) return 0;  // a frame table opens with a common entry
+    if (at == table && id != 0) return {};  // a frame table opens with a common entry
     if (id != 0) {
-      const uint32_t cie = at + 4 - id;
-      if (cie < table || cie >= at) return 0;
-      const uint8_t encoding = FdeEncoding(cie);
-      if (encoding == kUnreadable) return 0;
-      uint32_t field = at + 8;
-      uint32_t begin = 0, range = 0;
-      if (!ReadEncoded(field, encoding, begin) || !ReadEncoded(field, encoding & 0x0F, range)) {
-        return 0;
-      }
-      if (address >= begin && address - begin < range) return begin;
+      if (id > at + 4 - table) return {};
+      const FunctionRange function = RangeOfEntry(at);
+      if (function.start == 0 && function.end == 0) return {};
+      if (address >= function.start && address < function.end) return function;
     } else if (FdeEncoding(at) == kUnreadable) {
-      return 0;
+      return {};
     }
     at += 4 + length;
   }
-  return 0;
+  return {};
 }
 
-uint32_t FunctionStart(uint32_t address) {
+FunctionRange FunctionAt(uint32_t address) {
   UnwindBases bases{};
-  if (_Unwind_Find_FDE(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), &bases) !=
-      nullptr) {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(bases.function));
-  }
-  return PeFunctionStart(address);
+  const void* fde =
+      _Unwind_Find_FDE(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), &bases);
+  if (fde != nullptr) return RangeOfEntry(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(fde)));
+  return PeFunctionAt(address);
 }
 
 }  // namespace hostsim

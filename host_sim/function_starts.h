@@ -11,11 +11,17 @@
 
 namespace hostsim {
 
-// The start of the function holding `address`, or 0 when no table covers it.
-uint32_t FunctionStart(uint32_t address);
+// A function's code: [start, end).
+struct FunctionRange {
+  uint32_t start = 0;
+  uint32_t end = 0;
+};
 
-// The start of the function holding `address` in a frame table (`.eh_frame`
-// layout) of `size` bytes at `table`, or 0.
-uint32_t FunctionStartInFrameTable(uint32_t table, uint32_t size, uint32_t address);
+// The function holding `address`, or {0, 0} when no table covers it.
+FunctionRange FunctionAt(uint32_t address);
+
+// The function holding `address` in a frame table (`.eh_frame` layout) of
+// `size` bytes at `table`, or {0, 0}.
+FunctionRange FunctionInFrameTable(uint32_t table, uint32_t size, uint32_t address);
 
 }  // namespace hostsim

@@ -1,5 +1,5 @@
-// The simulated host's own functions, entered from the image's entry stubs
-// with the host's call forms, and what they answer and record.
+// The simulated host's own functions, entered through the entries that check their calls
+// (host_entry.h) with the host's call forms, and what they answer and record.
 //
 // The line test, sphere test and water query answer from the world of the
 // running host (`Host().world`, world.h). Besides those:
