@@ -31,7 +31,7 @@ EntryScratch scratch;
 
 // The call in progress: what its body may ask, and what was wrong with it.
 struct CurrentCall {
-  const HostEntrySpec* spec = nullptr;
+  const HostSignature* signature = nullptr;
   int words = -1;
   Removal removal = Removal::Unknown;
   std::size_t firstRecord = 0;  // the host's first call record this call may add
@@ -40,8 +40,8 @@ struct CurrentCall {
 CurrentCall current;
 
 // The entries written, kept where the routines' code points at them.
-std::deque<HostEntrySpec>& Entries() {
-  static std::deque<HostEntrySpec> entries;
+std::deque<HostSignature>& Entries() {
+  static std::deque<HostSignature> entries;
   return entries;
 }
 
@@ -52,47 +52,48 @@ uint32_t Word(const void* pointer) {
 template <class... Args>
 void Problem(const char* format, Args... args) {
   char text[200];
-  std::snprintf(text, sizeof text, format, current.spec->name.c_str(), args...);
+  std::snprintf(text, sizeof text, format, current.signature->name.c_str(), args...);
   current.problems.emplace_back(text);
 }
 
 // The words the caller passed against the words the function takes.
-void CheckWords(const HostEntrySpec& spec) {
-  if (current.words >= 0 && current.words != spec.words) {
-    Problem("%s: called with %d argument words, takes %d", current.words, spec.words);
+void CheckWords(const HostSignature& signature) {
+  if (current.words >= 0 && current.words != signature.words) {
+    Problem("%s: called with %d argument words, takes %d", current.words, signature.words);
   }
 }
 
 // Who the caller's code expects to remove the arguments, against the form.
-void CheckRemoval(const HostEntrySpec& spec) {
-  if (spec.words == 0) return;
-  if (spec.form == HostForm::Free && current.removal == Removal::ByCallee) {
+void CheckRemoval(const HostSignature& signature) {
+  if (signature.words == 0) return;
+  if (signature.form == HostForm::Free && current.removal == Removal::ByCallee) {
     Problem(
         "%s: the caller expects the host to remove the argument words; a free function "
         "leaves them to the caller");
   }
-  if (spec.form == HostForm::Member && current.removal == Removal::ByCaller) {
+  if (signature.form == HostForm::Member && current.removal == Removal::ByCaller) {
     Problem(
         "%s: the caller removes the argument words itself; a member function removes its "
         "own %d",
-        spec.words);
+        signature.words);
   }
 }
 
 // The object in ECX of a member function.
-void CheckObject(const HostEntrySpec& spec) {
-  if (spec.form != HostForm::Member) return;
-  if (spec.object != 0 && scratch.object != spec.object) {
-    Problem("%s: object 0x%08X is not %s 0x%08X", scratch.object, spec.objectName.c_str(),
-            spec.object);
+void CheckObject(const HostSignature& signature) {
+  if (signature.form != HostForm::Member) return;
+  if (signature.object != 0 && scratch.object != signature.object) {
+    Problem("%s: object 0x%08X is not %s 0x%08X", scratch.object, signature.objectName.c_str(),
+            signature.object);
   } else if (scratch.object == 0) {
     Problem("%s: called without an object (ECX is 0)");
   }
 }
 
 // ESP and the callee-saved registers as the body left them.
-void CheckBody(const HostEntrySpec& spec) {
-  const uint32_t expected = scratch.argsEsp + (spec.form == HostForm::Member ? 4 * spec.words : 0);
+void CheckBody(const HostSignature& signature) {
+  const uint32_t expected =
+      scratch.argsEsp + (signature.form == HostForm::Member ? 4 * signature.words : 0);
   if (scratch.espAfter != expected) {
     Problem("%s: the host's body left ESP %d bytes off its call form",
             static_cast<int32_t>(scratch.espAfter - expected));
@@ -110,18 +111,18 @@ void CheckBody(const HostEntrySpec& spec) {
   }
 }
 
-void CC_CDECL EntryArrived(const HostEntrySpec* spec) {
-  const CallReading reading = ReadCall(scratch.returnAddress, spec->form == HostForm::Free);
-  current = CurrentCall{spec, reading.words, reading.removal, Host().calls.size(), {}};
-  CheckWords(*spec);
-  CheckRemoval(*spec);
-  CheckObject(*spec);
+void CC_CDECL EntryArrived(const HostSignature* signature) {
+  const CallReading reading = ReadCall(scratch.returnAddress, signature->form == HostForm::Free);
+  current = CurrentCall{signature, reading.words, reading.removal, Host().calls.size(), {}};
+  CheckWords(*signature);
+  CheckRemoval(*signature);
+  CheckObject(*signature);
 }
 
-void CC_CDECL EntryReturned(const HostEntrySpec* spec) {
-  CheckBody(*spec);
+void CC_CDECL EntryReturned(const HostSignature* signature) {
+  CheckBody(*signature);
   for (std::size_t i = current.firstRecord; i < Host().calls.size(); ++i) {
-    if (Host().calls[i].name == spec->name) Host().calls[i].problems = current.problems;
+    if (Host().calls[i].name == signature->name) Host().calls[i].problems = current.problems;
   }
   for (std::string& problem : current.problems) Host().callProblems.push_back(std::move(problem));
   current = CurrentCall{};
@@ -132,19 +133,19 @@ uint32_t CodeAddress(Fn fn) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(fn));
 }
 
-// Calls one of the checks with the entry's spec, at the stack alignment the
+// Calls one of the checks with the entry's signature, at the stack alignment the
 // compiled checks expect (the caller's, as the body gets it).
-void CallCheck(CodeWriter& code, uint32_t check, uint32_t spec) {
+void CallCheck(CodeWriter& code, uint32_t check, uint32_t signature) {
   code.Bytes({0x83, 0xEC, 0x0C});  // sub esp, 12
-  code.PushImmediate(spec);
+  code.PushImmediate(signature);
   code.CallTo(check);
   code.AddEsp(16);
 }
 
 }  // namespace
 
-uint32_t EmitHostEntry(CodeWriter& code, const HostEntrySpec& spec) {
-  const HostEntrySpec& kept = Entries().emplace_back(spec);
+uint32_t EmitHostEntry(CodeWriter& code, const HostSignature& signature) {
+  const HostSignature& kept = Entries().emplace_back(signature);
   const uint32_t s = Word(&scratch);
   const auto at = [s](std::size_t offset) { return s + static_cast<uint32_t>(offset); };
   const uint32_t routine = code.here();
@@ -158,7 +159,7 @@ uint32_t EmitHostEntry(CodeWriter& code, const HostEntrySpec& spec) {
   CallCheck(code, CodeAddress(&EntryArrived), Word(&kept));
 
   code.LoadRegister(Register::Ecx, at(offsetof(EntryScratch, object)));
-  code.CallTo(spec.body);
+  code.CallTo(signature.body);
   code.StoreRegister(Register::Esp, at(offsetof(EntryScratch, espAfter)));
   code.StoreRegister(Register::Eax, at(offsetof(EntryScratch, eax)));
   code.StoreRegister(Register::Edx, at(offsetof(EntryScratch, edx)));
@@ -172,7 +173,7 @@ uint32_t EmitHostEntry(CodeWriter& code, const HostEntrySpec& spec) {
   for (int i = 0; i < 4; ++i) {
     code.LoadRegister(saved[i], at(offsetof(EntryScratch, before) + 4 * i));
   }
-  if (spec.form == HostForm::Member) code.AddEsp(static_cast<uint8_t>(4 * spec.words));
+  if (signature.form == HostForm::Member) code.AddEsp(static_cast<uint8_t>(4 * signature.words));
   code.LoadRegister(Register::Eax, at(offsetof(EntryScratch, eax)));
   code.LoadRegister(Register::Edx, at(offsetof(EntryScratch, edx)));
   code.PushFrom(at(offsetof(EntryScratch, returnAddress)));

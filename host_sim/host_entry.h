@@ -29,7 +29,7 @@ enum class HostForm {
 };
 
 // What a host function takes, for its entry.
-struct HostEntrySpec {
+struct HostSignature {
   std::string name;  // "HostWaterLevelAt"
   HostForm form;
   int words;               // the argument words it takes on the running title
@@ -38,9 +38,9 @@ struct HostEntrySpec {
   uint32_t body;           // the C++ body, declared with the same call form
 };
 
-// Writes an entry routine for `spec` at the writer's position and returns its
+// Writes an entry routine for `signature` at the writer's position and returns its
 // address. The host function's own address then jumps there.
-uint32_t EmitHostEntry(CodeWriter& code, const HostEntrySpec& spec);
+uint32_t EmitHostEntry(CodeWriter& code, const HostSignature& signature);
 
 // Forgets the entries written so far (a new host image writes its own).
 void ForgetHostEntries();

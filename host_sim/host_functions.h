@@ -98,7 +98,7 @@ constexpr uint32_t kForeignBinderResult = 0x0F0E1617;
 // A host function's address and what its entry checks.
 struct HostFunctionEntry {
   uint32_t address;
-  HostEntrySpec spec;
+  HostSignature signature;
 };
 
 // The entries of every simulated host function of a title: the functions the

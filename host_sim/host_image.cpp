@@ -219,7 +219,7 @@ void HostImage::BuildTitleCode(const TitleTables& tables, uint32_t hostFollowUpd
   ForgetHostEntries();
   for (const HostFunctionEntry& entry :
        HostFunctionEntries(tables, &tables == &Title3Tables(), hostFollowUpdate, binderTarget)) {
-    EmitEntryStub(entry.address, EmitHostEntry(routines, entry.spec));
+    EmitEntryStub(entry.address, EmitHostEntry(routines, entry.signature));
   }
   if (routines.here() >= smoothingCall) throw std::logic_error("caller routines overflow");
 }
