@@ -4,6 +4,9 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <vector>
+
+#include "host_sim/function_starts.h"
 
 namespace hostsim {
 
@@ -533,9 +536,39 @@ bool Reserve(ArgumentArea& area, int bytes) {
   return true;
 }
 
-// Reads the instructions before the call backwards; `code` ends with the call.
-int CountBeforeCall(const std::deque<Instruction>& code) {
+// Whether the nearest instruction before index `i` that touches the stack is
+// a call: an allocation there re-reserves the argument area a callee removed.
+bool FollowsCall(const std::deque<Instruction>& code, std::size_t i) {
+  while (i-- > 0) {
+    if (EffectOf(code[i]).effect != Effect::Neutral) return IsCall(code[i]);
+  }
+  return false;
+}
+
+// Whether another path joins the code between the instruction at `earliest`
+// and the call (a jump lands after the first and up to the call): the
+// arguments read along one path need not be the ones another path lays down.
+bool JoinedWithin(const std::deque<Instruction>& code, std::size_t earliest,
+                  const std::vector<uint32_t>& jumpTargets) {
+  const uint32_t first = code[earliest].address;
+  const uint32_t call = code.back().address;
+  return std::any_of(jumpTargets.begin(), jumpTargets.end(),
+                     [&](uint32_t target) { return target > first && target <= call; });
+}
+
+// What the instructions before a call put on the stack for it.
+struct ArgumentReading {
+  int words = 0;
+  int putDown = 0;      // bytes: the argument words and the padding above them
+  bool pushed = false;  // by pushes or an allocation of their own
+};
+
+// Pushed arguments: reads the instructions before the call backwards.
+ArgumentReading ReadPushedArguments(const std::deque<Instruction>& code,
+                                    const std::vector<uint32_t>& jumpTargets) {
   ArgumentArea area;
+  ArgumentReading reading;
+  std::size_t earliest = code.size() - 1;
   for (std::size_t i = code.size() - 1; i-- > 0;) {
     const StackEffect effect = EffectOf(code[i]);
     if (effect.effect == Effect::Barrier || area.above >= 4 * kMaxWords) break;
@@ -543,48 +576,202 @@ int CountBeforeCall(const std::deque<Instruction>& code) {
     if (effect.effect == Effect::Push) {
       MarkWritten(area, area.above, 4);
       if (!Reserve(area, 4)) break;
+      reading.pushed = true;
+      earliest = i;
     }
     if (effect.effect == Effect::Allocate) {
-      if (effect.bytes % 4 != 0) return -1;
-      if (!Reserve(area, effect.bytes)) break;
+      if (effect.bytes % 4 != 0) return {-1, 0, true};
+      if (FollowsCall(code, i) || !Reserve(area, effect.bytes)) break;
+      reading.pushed = true;
+      earliest = i;
     }
   }
-  int count = 0;
-  while (count < kMaxWords && area.reserved[count] && area.written[count]) ++count;
-  return count;
+  while (reading.words < kMaxWords && area.reserved[reading.words] && area.written[reading.words]) {
+    ++reading.words;
+  }
+  int end = reading.words;
+  while (end < kMaxWords && area.reserved[end] && !area.written[end]) ++end;
+  reading.putDown = 4 * end;
+  if (JoinedWithin(code, earliest, jumpTargets)) reading.words = -1;
+  return reading;
 }
 
-struct UnwindBases {
-  void* textBase;
-  void* dataBase;
-  void* function;
+bool IsConditionalJump(const Instruction& ins) {
+  if (ins.twoByte) return ins.threeByte == 0 && ins.opcode >= 0x80 && ins.opcode <= 0x8F;
+  return (ins.opcode >= 0x70 && ins.opcode <= 0x7F) || (ins.opcode >= 0xE0 && ins.opcode <= 0xE3);
+}
+
+// Stored arguments, in an area the function's prologue reserved once: the
+// words written at [esp + k] since the previous call (a callee may change its
+// argument words, so a caller writes all of them again). A conditional jump
+// is read past along its fall-through path; any other way into the call
+// gives -1.
+int ReadStoredArguments(const std::deque<Instruction>& code, bool wholeFunction,
+                        const std::vector<uint32_t>& jumpTargets) {
+  ArgumentArea area;
+  bool followedBack = wholeFunction;
+  std::size_t earliest = code.size() - 1;
+  for (std::size_t i = code.size() - 1; i-- > 0;) {
+    const StackEffect effect = EffectOf(code[i]);
+    if (effect.effect == Effect::Store) {
+      MarkWritten(area, effect.offset, effect.bytes);
+      earliest = i;
+      continue;
+    }
+    if (effect.effect == Effect::Neutral || IsConditionalJump(code[i])) continue;
+    followedBack = IsCall(code[i]) || effect.effect == Effect::Allocate;
+    break;
+  }
+  if (!followedBack || JoinedWithin(code, earliest, jumpTargets)) return -1;
+  int words = 0;
+  while (words < kMaxWords && area.written[words]) ++words;
+  return words;
+}
+
+// The caller's code from its function's start up to the call.
+struct CallingCode {
+  std::deque<Instruction> code;       // the last instructions, ending with the call
+  bool wholeFunction = true;          // the instructions kept reach back to the function's start
+  bool pushesArguments = false;       // a push after the prologue's register saves
+  std::vector<uint32_t> jumpTargets;  // of the relative jumps decoded
 };
 
-}  // namespace
+// Where a relative jump leads, or 0 for any other instruction.
+uint32_t JumpTarget(const Instruction& ins) {
+  const bool rel8 =
+      !ins.twoByte && ((ins.opcode >= 0x70 && ins.opcode <= 0x7F) ||
+                       (ins.opcode >= 0xE0 && ins.opcode <= 0xE3) || ins.opcode == 0xEB);
+  const bool rel32 =
+      (!ins.twoByte && ins.opcode == 0xE9) ||
+      (ins.twoByte && ins.threeByte == 0 && ins.opcode >= 0x80 && ins.opcode <= 0x8F);
+  if (!rel8 && !rel32) return 0;
+  return ins.address + static_cast<uint32_t>(ins.length) + static_cast<uint32_t>(ins.imm);
+}
 
-}  // namespace hostsim
+// Whether an instruction belongs to a prologue's register saves and frame
+// set-up, stack realignment included (`lea ecx, [esp+4]; and esp, -16;
+// push dword [ecx-4]`).
+bool IsPrologueStep(const Instruction& ins) {
+  if (ins.twoByte) return false;
+  const bool movEbpEsp = (ins.opcode == 0x89 && ins.mod == 3 && ins.reg == 4 && ins.rm == 5) ||
+                         (ins.opcode == 0x8B && ins.mod == 3 && ins.reg == 5 && ins.rm == 4);
+  const bool leaFromEsp = ins.opcode == 0x8D && ins.mod != 3 && ins.espBased;
+  const bool alignEsp = ins.opcode == 0x83 && ins.mod == 3 && ins.reg == 4 && ins.rm == 4;
+  return IsPush(ins) || movEbpEsp || leaFromEsp || alignEsp;
+}
 
-// libgcc's lookup of the unwind entry that covers an address.
-extern "C" const void* _Unwind_Find_FDE(void* pc, hostsim::UnwindBases* bases);
-
-namespace hostsim {
-
-namespace {
-
-// Decodes from the start of the function holding the call up to the return
-// address, keeping the last instructions; false when that fails.
-bool DecodeCallingCode(uint32_t returnAddress, std::deque<Instruction>& code) {
-  UnwindBases bases{};
-  if (_Unwind_Find_FDE(reinterpret_cast<void*>(returnAddress - 1), &bases) == nullptr) return false;
-  uint32_t at = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(bases.function));
-  while (at < returnAddress) {
+// Gathers the jumps of the function's code after the call.
+void GatherLaterJumps(uint32_t from, uint32_t end, CallingCode& calling) {
+  for (uint32_t at = from; at < end;) {
     Instruction ins;
-    if (!Decode(at, ins)) return false;
-    code.push_back(ins);
-    if (code.size() > kInstructionsKept) code.pop_front();
+    if (!Decode(at, ins)) return;
+    if (const uint32_t target = JumpTarget(ins); target != 0) calling.jumpTargets.push_back(target);
     at += ins.length;
   }
-  return at == returnAddress && !code.empty() && IsCall(code.back());
+}
+
+// Decodes from `start` up to the return address, and the jumps of the rest
+// of the function up to `end`; false when that fails.
+bool DecodeCallingCode(uint32_t start, uint32_t end, uint32_t returnAddress, CallingCode& calling) {
+  bool inPrologue = true;
+  for (uint32_t at = start; at < returnAddress;) {
+    Instruction ins;
+    if (!Decode(at, ins)) return false;
+    inPrologue = inPrologue && IsPrologueStep(ins);
+    if (!inPrologue && IsPush(ins)) calling.pushesArguments = true;
+    if (const uint32_t target = JumpTarget(ins); target != 0) calling.jumpTargets.push_back(target);
+    calling.code.push_back(ins);
+    if (calling.code.size() > kInstructionsKept) {
+      calling.code.pop_front();
+      calling.wholeFunction = false;
+    }
+    at += ins.length;
+    if (at == returnAddress) {
+      GatherLaterJumps(returnAddress, end, calling);
+      return IsCall(calling.code.back());
+    }
+  }
+  return false;
+}
+
+// A jump, conditional or not.
+bool IsJump(const Instruction& ins) {
+  return IsConditionalJump(ins) || (!ins.twoByte && (ins.opcode == 0xE9 || ins.opcode == 0xEB));
+}
+
+// `add esp, k` or `lea esp, [esp + k]`: k, or -1.
+int ReleasedBytes(const Instruction& ins) {
+  if (ins.twoByte || !ins.hasModrm || ins.operand16) return -1;
+  if ((ins.opcode == 0x81 || ins.opcode == 0x83) && ins.mod == 3 && ins.reg == 0 && ins.rm == 4) {
+    return ins.imm;
+  }
+  if (ins.opcode == 0x8D && ins.reg == 4 && ins.mod != 3 && ins.espBased) return ins.disp;
+  return -1;
+}
+
+// A pop into a scratch register (EAX, ECX, EDX), as GCC removes a word or two.
+bool IsScratchPop(const Instruction& ins) {
+  return !ins.twoByte && ins.opcode >= 0x58 && ins.opcode <= 0x5A;
+}
+
+constexpr int kInstructionsAfterCall = 8;
+
+// Who a caller that pushed its arguments expects to remove them: it releases
+// the words and their padding when it removes them itself, only the padding
+// when the callee removed the words.
+Removal RemovalAfterPushes(uint32_t returnAddress, int words, int putDown) {
+  int released = 0;
+  uint32_t at = returnAddress;
+  for (int n = 0; n < kInstructionsAfterCall; ++n) {
+    Instruction ins;
+    if (!Decode(at, ins)) return Removal::Unknown;
+    at += ins.length;
+    if (IsScratchPop(ins)) {
+      released += 4;
+      continue;
+    }
+    if (released > 0) break;
+    const int bytes = ReleasedBytes(ins);
+    if (bytes > 0) {
+      released = bytes;
+      break;
+    }
+    // GCC settles pending stack adjustments before any jump: a caller that
+    // reaches one having released nothing took the stack as clean.
+    if (IsJump(ins)) return putDown == 4 * words ? Removal::ByCallee : Removal::Unknown;
+    if (EffectOf(ins).effect != Effect::Neutral) break;
+  }
+  // GCC keeps ESP 16-byte aligned at calls and may have reserved the padding
+  // with the function's locals, so what it releases is the words and the
+  // padding (a multiple of 16), or the padding alone (less than 16).
+  const int argumentBytes = 4 * words;
+  if (released >= argumentBytes && released >= putDown && released % 16 == 0) {
+    return Removal::ByCaller;
+  }
+  if (released > 0 && released < 16 && (released + argumentBytes) % 16 == 0) {
+    return Removal::ByCallee;
+  }
+  return Removal::Unknown;
+}
+
+// Who a caller that stores its arguments expects to remove them: after a
+// callee removed them it reserves the area again (`sub esp, 4*words`); a
+// caller that goes on using the area as it was removes them itself.
+Removal RemovalAfterStores(uint32_t returnAddress, int words) {
+  uint32_t at = returnAddress;
+  for (int n = 0; n < kInstructionsAfterCall; ++n) {
+    Instruction ins;
+    if (!Decode(at, ins)) return Removal::Unknown;
+    at += ins.length;
+    const StackEffect effect = EffectOf(ins);
+    if (effect.effect == Effect::Neutral) continue;
+    if (effect.effect == Effect::Allocate) {
+      return effect.bytes == 4 * words ? Removal::ByCallee : Removal::Unknown;
+    }
+    if (effect.effect == Effect::Store || IsCall(ins)) return Removal::ByCaller;
+    return Removal::Unknown;
+  }
+  return Removal::Unknown;
 }
 
 // The words a caller routine without unwind tables removes after the call.
@@ -597,16 +784,40 @@ int CleanedUpWords(uint32_t returnAddress) {
   return 0;
 }
 
+// A caller routine of the simulator's own (no unwind tables): its clean-up
+// tells both the words and the form.
+CallReading ReadRoutineCall(uint32_t returnAddress, bool callerCleansUp) {
+  const int cleaned = CleanedUpWords(returnAddress);
+  if (!callerCleansUp) return {-1, cleaned > 0 ? Removal::ByCaller : Removal::Unknown};
+  return {cleaned, cleaned > 0 ? Removal::ByCaller : Removal::Unknown};
+}
+
 }  // namespace
 
-int CallerArgumentWords(uint32_t returnAddress, bool callerCleansUp) {
-  UnwindBases bases{};
-  if (_Unwind_Find_FDE(reinterpret_cast<void*>(returnAddress - 1), &bases) == nullptr) {
-    return callerCleansUp ? CleanedUpWords(returnAddress) : -1;
+CallReading ReadCallInFunction(uint32_t functionStart, uint32_t functionEnd,
+                               uint32_t returnAddress) {
+  CallingCode calling;
+  if (!DecodeCallingCode(functionStart, functionEnd, returnAddress, calling)) {
+    return {-1, Removal::Unknown};
   }
-  std::deque<Instruction> code;
-  if (!DecodeCallingCode(returnAddress, code)) return -1;
-  return CountBeforeCall(code);
+  const ArgumentReading pushed = ReadPushedArguments(calling.code, calling.jumpTargets);
+  if (pushed.pushed || calling.pushesArguments) {
+    if (pushed.words <= 0) return {pushed.words, Removal::Unknown};
+    return {pushed.words, RemovalAfterPushes(returnAddress, pushed.words, pushed.putDown)};
+  }
+  const int stored = ReadStoredArguments(calling.code, calling.wholeFunction, calling.jumpTargets);
+  if (stored <= 0) return {stored, Removal::Unknown};
+  return {stored, RemovalAfterStores(returnAddress, stored)};
+}
+
+CallReading ReadCall(uint32_t returnAddress, bool callerCleansUp) {
+  const FunctionRange function = FunctionAt(returnAddress - 1);
+  if (function.start == 0) return ReadRoutineCall(returnAddress, callerCleansUp);
+  return ReadCallInFunction(function.start, function.end, returnAddress);
+}
+
+int CallerArgumentWords(uint32_t returnAddress, bool callerCleansUp) {
+  return ReadCall(returnAddress, callerCleansUp).words;
 }
 
 int InstructionLength(const uint8_t* code) {

@@ -868,6 +868,7 @@ Json CallJson(const HostCall& call) {
     }
   }
   for (const HostValue& value : call.values) json[value.name] = ValueJson(value);
+  if (!call.problems.empty()) json["problems"] = call.problems;
   return json;
 }
 
@@ -1081,7 +1082,15 @@ void RunFrames(const FrameScript& script, const FramesOptions& options, std::ost
   ApplySettings(module, script.setup);
   if (script.setup.gInput) LoadGInput(*script.setup.gInput, options.gInputLibrary);
   run.globals = FindPluginGlobals(module, run.scene.title3());
-  for (const FrameInput& frame : script.frames) out << RunFrame(run, frame).dump() << '\n';
+  for (const FrameInput& frame : script.frames) {
+    out << RunFrame(run, frame).dump() << '\n';
+    // The frame's line shows the wrong call; the run stops there.
+    const std::string problems = TakeCallProblems();
+    if (!problems.empty()) {
+      throw std::runtime_error("frame " + std::to_string(run.number) + " (line " +
+                               std::to_string(frame.line) + "): " + problems);
+    }
+  }
 }
 
 int RunFramesFile(std::istream& in, const FramesOptions& options, std::ostream& out,

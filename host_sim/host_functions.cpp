@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "host_sim/caller_words.h"
+#include "host_sim/host_entry.h"
 #include "host_sim/host_image.h"
 #include "platform/win_api.h"
 
@@ -65,7 +65,8 @@ bool RunningTitle3() {
 // Adds a call to the host's record and returns it, to add its values.
 HostCall& Record(const char* name, const void* object, std::vector<uint32_t> args,
                  uint32_t floatArgs = 0, int argWords = -1) {
-  Host().calls.push_back(HostCall{name, Word(object), std::move(args), floatArgs, argWords, {}});
+  Host().calls.push_back(
+      HostCall{name, Word(object), std::move(args), floatArgs, argWords, {}, {}});
   return Host().calls.back();
 }
 
@@ -109,13 +110,14 @@ constexpr const char* kPadQueryNames[4] = {"HostPadButtonQuery1", "HostPadButton
 template <int N>
 uint8_t CC_THISCALL PadQuery(void* pad) {
   const uint8_t answer = Host().padQuery[N];
-  Record(kPadQueryNames[N], pad, {}, 0, 0).values.push_back(FlagValue("result", answer));
+  Record(kPadQueryNames[N], pad, {}, 0, CallerWords())
+      .values.push_back(FlagValue("result", answer));
   return answer;
 }
 
 // One of the pad's stick queries, recorded with its answer.
 int16_t AxisQuery(const char* name, void* pad, int16_t answer) {
-  Record(name, pad, {}, 0, 0).values.push_back(IntegerValue("result", answer));
+  Record(name, pad, {}, 0, CallerWords()).values.push_back(IntegerValue("result", answer));
   return answer;
 }
 
@@ -153,7 +155,7 @@ void WriteLineHit(const std::optional<LineHit>& hit, uint32_t record, uint32_t e
 // The line test: start, end, hit record, entity pointer, then the flag words
 // (taken as variable arguments, as their number is the title's).
 uint8_t CC_CDECL LineOfSight(uint32_t start, ...) {
-  const int pushed = CallerArgumentWords(Word(__builtin_return_address(0)), true);
+  const int pushed = CallerWords();
   const int taken = RunningTitle3() ? kLineOfSightWords3 : kLineOfSightWordsV;
   std::vector<uint32_t> args{start};
   va_list rest;
@@ -175,7 +177,7 @@ uint8_t CC_CDECL LineOfSight(uint32_t start, ...) {
 // The sphere test: centre, radius, seven flag words; the entity touched or null.
 void* CC_CDECL SphereTest(float x, float y, float z, float radius, uint32_t f1, uint32_t f2,
                           uint32_t f3, uint32_t f4, uint32_t f5, uint32_t f6, uint32_t f7) {
-  const int pushed = CallerArgumentWords(Word(__builtin_return_address(0)), true);
+  const int pushed = CallerWords();
   HostCall& call =
       Record("HostSphereTest", nullptr,
              {Bits(x), Bits(y), Bits(z), Bits(radius), f1, f2, f3, f4, f5, f6, f7}, 0xF, pushed);
@@ -189,7 +191,7 @@ void* CC_CDECL SphereTest(float x, float y, float z, float radius, uint32_t f1, 
 
 // The water level at a point; writes it and answers whether there is water.
 uint8_t CC_CDECL WaterQuery(float x, float y, float z, float* level) {
-  const int pushed = CallerArgumentWords(Word(__builtin_return_address(0)), true);
+  const int pushed = CallerWords();
   HostCall& call =
       Record("HostWaterLevelAt", nullptr, {Bits(x), Bits(y), Bits(z), Word(level)}, 0x7, pushed);
   const WaterResult water = WaterLevelAt(Host().world, x, y, z);
@@ -203,28 +205,26 @@ uint8_t CC_CDECL WaterQuery(float x, float y, float z, float* level) {
 
 // Sets the render camera's near clip, the only change it gets.
 void CC_CDECL SetNearClip(uint8_t* renderCamera, float distance) {
-  const int pushed = CallerArgumentWords(Word(__builtin_return_address(0)), true);
+  const int pushed = CallerWords();
   Record("HostSetCameraNearClip", nullptr, {Word(renderCamera), Bits(distance)}, 0x2, pushed);
   std::memcpy(renderCamera + 0x80, &distance, sizeof distance);
 }
 
 // A member call's argument count: read from the caller's code, or else the
 // words the callee removes (a caller that pushed others unbalances its stack).
-int MemberCallWords(uint32_t returnAddress, int taken) {
-  const int pushed = CallerArgumentWords(returnAddress, false);
+int MemberCallWords(int taken) {
+  const int pushed = CallerWords();
   return pushed >= 0 ? pushed : taken;
 }
 
 // The turret-turn notification: only recorded.
 void CC_THISCALL NotifyTurret(void* target, uint32_t key, uint32_t code, float amount) {
-  Record("HostNotifyTurretTurn", target, {key, code, Bits(amount)}, 0x4,
-         MemberCallWords(Word(__builtin_return_address(0)), 3));
+  Record("HostNotifyTurretTurn", target, {key, code, Bits(amount)}, 0x4, MemberCallWords(3));
 }
 
 // Binds a matrix wrapper to a host matrix and copies the matrix in.
 void CC_THISCALL MatrixAttach(uint8_t* wrapper, uint8_t* matrix, uint32_t flag) {
-  HostCall& call = Record("HostMatrixAttach", wrapper, {Word(matrix), flag}, 0,
-                          MemberCallWords(Word(__builtin_return_address(0)), 2));
+  HostCall& call = Record("HostMatrixAttach", wrapper, {Word(matrix), flag}, 0, MemberCallWords(2));
   const bool zeroFilled =
       std::all_of(wrapper, wrapper + kMatrixWrapperSize, [](uint8_t b) { return b == 0; });
   call.values.push_back(FlagValue("zeroFilled", zeroFilled));
@@ -236,8 +236,7 @@ void CC_THISCALL MatrixAttach(uint8_t* wrapper, uint8_t* matrix, uint32_t flag) 
 
 // Writes a wrapper's rows and position back into its matrix.
 void CC_THISCALL MatrixUpdate(uint8_t* wrapper) {
-  HostCall& call = Record("HostMatrixUpdate", wrapper, {}, 0,
-                          MemberCallWords(Word(__builtin_return_address(0)), 0));
+  HostCall& call = Record("HostMatrixUpdate", wrapper, {}, 0, MemberCallWords(0));
   uint32_t matrixAddress;
   std::memcpy(&matrixAddress, wrapper + kWrapperMatrix, sizeof matrixAddress);
   uint8_t* matrix = Pointer<uint8_t>(matrixAddress);
@@ -281,28 +280,67 @@ uint32_t CodeAddress(Fn fn) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(fn));
 }
 
+// A free function's entry.
+HostFunctionEntry FreeEntry(uint32_t address, const char* name, int words, uint32_t body) {
+  return {address, {name, HostForm::Free, words, 0, "", body}};
+}
+
+// A member function's entry: its one object (0: any), named for messages.
+HostFunctionEntry MemberEntry(uint32_t address, const char* name, int words, uint32_t object,
+                              const char* objectName, uint32_t body) {
+  return {address, {name, HostForm::Member, words, object, objectName, body}};
+}
+
 }  // namespace
 
-const SimFunctions& SimFunctionAddresses() {
-  static const SimFunctions functions{
-      .padQuery = {CodeAddress(&PadQuery<0>), CodeAddress(&PadQuery<1>), CodeAddress(&PadQuery<2>),
-                   CodeAddress(&PadQuery<3>)},
-      .padOrbitX = CodeAddress(&PadOrbitX),
-      .padOrbitY = CodeAddress(&PadOrbitY),
-      .padSteer = CodeAddress(&PadSteer),
-      .lineOfSight = CodeAddress(&LineOfSight),
-      .sphereTest = CodeAddress(&SphereTest),
-      .waterLevelAt = CodeAddress(&WaterQuery),
-      .setNearClip = CodeAddress(&SetNearClip),
-      .notifyTurret = CodeAddress(&NotifyTurret),
-      .matrixAttach = CodeAddress(&MatrixAttach),
-      .matrixUpdate = CodeAddress(&MatrixUpdate),
-      .hostFollowUpdate = CodeAddress(&HostFollowUpdate),
-      .hostSmoothAngle = CodeAddress(&HostSmoothAngle),
-      .binderTarget = CodeAddress(&BinderTarget),
-      .foreignBinderTarget = CodeAddress(&ForeignBinderTarget),
-  };
-  return functions;
+std::vector<HostFunctionEntry> HostFunctionEntries(const TitleTables& t, bool title3,
+                                                   uint32_t hostFollowUpdate,
+                                                   uint32_t binderTarget) {
+  const uint32_t padQueries[4] = {CodeAddress(&PadQuery<0>), CodeAddress(&PadQuery<1>),
+                                  CodeAddress(&PadQuery<2>), CodeAddress(&PadQuery<3>)};
+  std::vector<HostFunctionEntry> entries;
+  for (int i = 0; i < 4; ++i) {
+    entries.push_back(
+        MemberEntry(t.padQuery[i], kPadQueryNames[i], 0, t.pad, "the pad", padQueries[i]));
+  }
+  entries.push_back(
+      MemberEntry(t.padOrbitX, "HostPadOrbitAxisX", 0, t.pad, "the pad", CodeAddress(&PadOrbitX)));
+  entries.push_back(
+      MemberEntry(t.padOrbitY, "HostPadOrbitAxisY", 0, t.pad, "the pad", CodeAddress(&PadOrbitY)));
+  entries.push_back(
+      MemberEntry(t.padSteer, "HostPadSteerAxis", 0, t.pad, "the pad", CodeAddress(&PadSteer)));
+  entries.push_back(FreeEntry(t.lineOfSight, "HostLineOfSight",
+                              title3 ? kLineOfSightWords3 : kLineOfSightWordsV,
+                              CodeAddress(&LineOfSight)));
+  entries.push_back(FreeEntry(t.sphereTest, "HostSphereTest", 11, CodeAddress(&SphereTest)));
+  entries.push_back(FreeEntry(t.waterLevelAt, "HostWaterLevelAt", 4, CodeAddress(&WaterQuery)));
+  entries.push_back(
+      FreeEntry(t.setNearClip, "HostSetCameraNearClip", 2, CodeAddress(&SetNearClip)));
+  entries.push_back(MemberEntry(t.notifyTurret, "HostNotifyTurretTurn", 3, t.turretNotifyTarget,
+                                "the turret-notification target", CodeAddress(&NotifyTurret)));
+  entries.push_back(
+      MemberEntry(t.matrixAttach, "HostMatrixAttach", 2, 0, "", CodeAddress(&MatrixAttach)));
+  entries.push_back(
+      MemberEntry(t.matrixUpdate, "HostMatrixUpdate", 0, 0, "", CodeAddress(&MatrixUpdate)));
+  entries.push_back(
+      MemberEntry(hostFollowUpdate, "HostFollowUpdate", 4, 0, "", CodeAddress(&HostFollowUpdate)));
+  entries.push_back(FreeEntry(binderTarget, "HostBinderTarget", 0, CodeAddress(&BinderTarget)));
+  entries.push_back(
+      FreeEntry(kForeignBinderTarget, "ForeignBinderTarget", 0, CodeAddress(&ForeignBinderTarget)));
+  return entries;
+}
+
+uint32_t HostSmoothAngleBody() {
+  return CodeAddress(&HostSmoothAngle);
+}
+
+std::string TakeCallProblems() {
+  std::string text;
+  for (const std::string& problem : Host().callProblems) {
+    text += (text.empty() ? "" : "; ") + problem;
+  }
+  Host().callProblems.clear();
+  return text;
 }
 
 }  // namespace hostsim

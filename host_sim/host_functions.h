@@ -1,5 +1,5 @@
-// The simulated host's own functions, entered from the image's entry stubs
-// with the host's call forms, and what they answer and record.
+// The simulated host's own functions, entered through the entries that check their calls
+// (host_entry.h) with the host's call forms, and what they answer and record.
 //
 // The line test, sphere test and water query answer from the world of the
 // running host (`Host().world`, world.h). Besides those:
@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "host_sim/host_entry.h"
+#include "host_sim/title_tables.h"
 #include "host_sim/world.h"
 
 namespace hostsim {
@@ -51,6 +53,8 @@ struct HostCall {
   int argWords = -1;
   // The result (if the function has one), then what it wrote back.
   std::vector<HostValue> values;
+  // What was wrong with the call (host_entry.h), one message each.
+  std::vector<std::string> problems;
 };
 
 // What the host's functions answer and what they have seen.
@@ -66,6 +70,9 @@ struct HostState {
 
   // Calls of the host functions behind the plug-in's thunks, in order.
   std::vector<HostCall> calls;
+  // Every wrong call of a host function since the host was built, one message
+  // each naming the function (host_entry.h); kept until someone reads them.
+  std::vector<std::string> callProblems;
 
   // The host's own routines that the hooks replace or chain to.
   int hostFollowUpdates = 0;
@@ -88,24 +95,22 @@ constexpr uint32_t kWrapperFlag = 0x44;
 constexpr uint32_t kBinderTargetResult = 0x600DB1D5;
 constexpr uint32_t kForeignBinderResult = 0x0F0E1617;
 
-// Code addresses of the simulated functions, for the image's entry stubs.
-struct SimFunctions {
-  uint32_t padQuery[4];
-  uint32_t padOrbitX;
-  uint32_t padOrbitY;
-  uint32_t padSteer;
-  uint32_t lineOfSight;
-  uint32_t sphereTest;
-  uint32_t waterLevelAt;
-  uint32_t setNearClip;
-  uint32_t notifyTurret;
-  uint32_t matrixAttach;
-  uint32_t matrixUpdate;
-  uint32_t hostFollowUpdate;
-  uint32_t hostSmoothAngle;
-  uint32_t binderTarget;
-  uint32_t foreignBinderTarget;
+// A host function's address and what its entry checks.
+struct HostFunctionEntry {
+  uint32_t address;
+  HostSignature signature;
 };
-const SimFunctions& SimFunctionAddresses();
+
+// The entries of every simulated host function of a title: the functions the
+// plug-in calls, the host's own follow update and the binder call's targets.
+std::vector<HostFunctionEntry> HostFunctionEntries(const TitleTables& tables, bool title3,
+                                                   uint32_t hostFollowUpdate,
+                                                   uint32_t binderTarget);
+// The body of the host's own angle-smoothing routine (cdecl, six words).
+uint32_t HostSmoothAngleBody();
+
+// The problems recorded since the last call, as one text (empty when none),
+// and forgets them.
+std::string TakeCallProblems();
 
 }  // namespace hostsim

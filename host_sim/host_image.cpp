@@ -97,7 +97,7 @@ void EmitSmoothingRoutine(uint32_t address, uint32_t body) {
   code.Bytes({0xC9, 0xC3});  // leave; ret
 }
 
-// A host function's entry: a jump to its simulated body.
+// A host function's address: a jump to its entry routine.
 void EmitEntryStub(uint32_t address, uint32_t body) {
   CodeWriter code(address);
   code.JumpTo(body);
@@ -187,27 +187,11 @@ void HostImage::BuildTitle(const TitleTables& tables) {
 
 void HostImage::BuildTitleCode(const TitleTables& tables, uint32_t hostFollowUpdate,
                                uint32_t binderTarget) {
-  const SimFunctions& sim = SimFunctionAddresses();
   // Start-up code: the title's signature and the release probe bytes.
   WriteWord(tables.signatureAddress, tables.signatureValue);
   WriteWord(tables.probeAddress, 0xB85548EC);
 
-  EmitSmoothingRoutine(tables.smoothingRoutine, sim.hostSmoothAngle);
-  for (int i = 0; i < 4; ++i) EmitEntryStub(tables.padQuery[i], sim.padQuery[i]);
-  EmitEntryStub(tables.padOrbitX, sim.padOrbitX);
-  EmitEntryStub(tables.padOrbitY, sim.padOrbitY);
-  EmitEntryStub(tables.padSteer, sim.padSteer);
-  EmitEntryStub(tables.lineOfSight, sim.lineOfSight);
-  EmitEntryStub(tables.sphereTest, sim.sphereTest);
-  EmitEntryStub(tables.waterLevelAt, sim.waterLevelAt);
-  EmitEntryStub(tables.setNearClip, sim.setNearClip);
-  EmitEntryStub(tables.notifyTurret, sim.notifyTurret);
-  EmitEntryStub(tables.matrixAttach, sim.matrixAttach);
-  EmitEntryStub(tables.matrixUpdate, sim.matrixUpdate);
-  EmitEntryStub(hostFollowUpdate, sim.hostFollowUpdate);
-  EmitEntryStub(binderTarget, sim.binderTarget);
-  EmitEntryStub(kForeignBinderTarget, sim.foreignBinderTarget);
-
+  EmitSmoothingRoutine(tables.smoothingRoutine, HostSmoothAngleBody());
   char name[64];
   CodeWriter routines(kSimCodeBase);
   for (uint32_t site : tables.followCalls) {
@@ -231,6 +215,12 @@ void HostImage::BuildTitleCode(const TitleTables& tables, uint32_t hostFollowUpd
   const uint32_t smoothingCall = kSimCodeEnd - 0x100;
   smoothingCaller_ = EmitCaller(routines, "smoothing call", smoothingCall, tables.smoothingRoutine,
                                 CallForm::Cdecl, 6);
+  // Every host function's address leads to an entry that checks how it was called.
+  ForgetHostEntries();
+  for (const HostFunctionEntry& entry :
+       HostFunctionEntries(tables, &tables == &Title3Tables(), hostFollowUpdate, binderTarget)) {
+    EmitEntryStub(entry.address, EmitHostEntry(routines, entry.signature));
+  }
   if (routines.here() >= smoothingCall) throw std::logic_error("caller routines overflow");
 }
 

@@ -6,6 +6,9 @@
 
 namespace hostsim {
 
+// General registers by their encoding number.
+enum class Register : uint8_t { Eax, Ecx, Edx, Ebx, Esp, Ebp, Esi, Edi };
+
 // Appends instructions at a host address. The caller makes sure the range is
 // writable (the image is built before its protections are applied).
 class CodeWriter {
@@ -25,6 +28,16 @@ class CodeWriter {
   void PushEbpSlot(uint8_t offset);
   // add esp, bytes
   void AddEsp(uint8_t bytes);
+
+  // mov [address], reg and mov reg, [address] (absolute addresses).
+  void StoreRegister(Register reg, uint32_t address);
+  void LoadRegister(Register reg, uint32_t address);
+  // push imm32; push dword [address]; pop dword [address]
+  void PushImmediate(uint32_t value);
+  void PushFrom(uint32_t address);
+  void PopTo(uint32_t address);
+  // ret, or ret bytes when the routine removes its stack arguments.
+  void Return(uint16_t bytes);
 
  private:
   uint32_t here_;

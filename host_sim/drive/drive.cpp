@@ -154,6 +154,9 @@ TraceRow DriveSession::RunFrame() {
     throw DriveError(AtFrame(frame_) + "the stack is off by " + std::to_string(delta) +
                      " bytes after the follow call");
   }
+  if (const std::string problems = TakeCallProblems(); !problems.empty()) {
+    throw DriveError(AtFrame(frame_) + problems);
+  }
   TraceRow row = Record(pose);
   EndFrame();
   return row;

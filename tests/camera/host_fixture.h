@@ -78,6 +78,9 @@ class HostTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // A wrong call of a host function fails the test that made it.
+    for (const std::string& problem : hostsim::Host().callProblems) ADD_FAILURE() << problem;
+    hostsim::Host().callProblems.clear();
     image_.reset();
     standin::UnloadAll();
   }

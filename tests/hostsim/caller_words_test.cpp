@@ -3,12 +3,17 @@
 // padding, floats stored below ESP) and from the simulator's caller routines.
 #include <sys/mman.h>
 
+#include <cctype>
 #include <cstring>
 #include <functional>
+#include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "host_sim/call_sites.h"
 #include "host_sim/caller_words.h"
+#include "host_sim/function_starts.h"
 #include "host_sim/world.h"
 #include "tests/hostsim/hostsim_test_support.h"
 
@@ -102,6 +107,11 @@ TEST_P(CompiledCallers, RecordExactlyTheWordsPushed) {
     }
     EXPECT_EQ(calls().back().name, c.function);
   }
+  // The line test takes the running title's words: the other count is a wrong call.
+  EXPECT_EQ(TakeProblems(),
+            (std::vector<std::string>{
+                title3() ? "HostLineOfSight: called with 12 argument words, takes 11"
+                         : "HostLineOfSight: called with 11 argument words, takes 12"}));
 }
 
 TEST_P(CompiledCallers, MatrixAttachRecordsItsTwoWords) {
@@ -124,6 +134,10 @@ TEST_P(CompiledCallers, LineTestKeepsTheTitlesWordsAndTheCount) {
   EXPECT_EQ(calls()[1].args.size(), 12u);
   const std::vector<uint32_t> flags(calls()[1].args.begin() + 4, calls()[1].args.end());
   EXPECT_EQ(flags, (std::vector<uint32_t>{1, 1, 0, 1, 0, 1, 0, 1}));
+  const std::size_t wrong = title3() ? 1 : 0;
+  EXPECT_EQ(calls()[wrong].problems.size(), 1u);
+  EXPECT_TRUE(calls()[1 - wrong].problems.empty());
+  EXPECT_EQ(TakeProblems().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, CompiledCallers,
@@ -168,10 +182,178 @@ TEST_P(CallerRoutines, LineTestCountsTheRoutinesCleanUp) {
     ASSERT_EQ(calls().size(), 1u);
     EXPECT_EQ(calls()[0].argWords, words);
   }
+  EXPECT_EQ(TakeProblems().size(), 1u) << "the count the title does not take";
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, CallerRoutines,
                          ::testing::Values(HostKind::Title3, HostKind::TitleV), TitleName);
+
+// ---- Hand-assembled callers of both compilers ------------------------------
+
+// A caller's code up to and including its call, and what follows the call.
+struct ReadingCase {
+  const char* name;
+  std::vector<uint8_t> toCall;
+  std::vector<uint8_t> afterCall;
+  int words;
+  hostsim::Removal removal;
+};
+
+std::string ReadingName(const ::testing::TestParamInfo<ReadingCase>& info) {
+  std::string name;
+  for (const char* at = info.param.name; *at != '\0'; ++at) {
+    if (std::isalnum(static_cast<unsigned char>(*at))) name += *at;
+  }
+  return name;
+}
+
+void PrintTo(const ReadingCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// Joins byte lists.
+std::vector<uint8_t> Code(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> code;
+  for (const std::vector<uint8_t>& part : parts) code.insert(code.end(), part.begin(), part.end());
+  return code;
+}
+
+// GCC for Linux: push ebp; mov ebp, esp; sub esp, 0x18 (its locals). MinGW's
+// prologue reserves its argument area too: sub esp, 0x28.
+const std::vector<uint8_t> kGccPrologue = {0x55, 0x89, 0xE5, 0x83, 0xEC, 0x18};
+const std::vector<uint8_t> kMingwPrologue = {0x55, 0x89, 0xE5, 0x83, 0xEC, 0x28};
+// MinGW realigning the stack first: lea ecx, [esp+4]; and esp, -16; push [ecx-4];
+// push ebp; mov ebp, esp; push ecx; sub esp, 0x100.
+const std::vector<uint8_t> kMingwRealigned = {0x8D, 0x4C, 0x24, 0x04, 0x83, 0xE4, 0xF0,
+                                              0xFF, 0x71, 0xFC, 0x55, 0x89, 0xE5, 0x51,
+                                              0x81, 0xEC, 0x00, 0x01, 0x00, 0x00};
+const std::vector<uint8_t> kCall = {0xE8, 0x00, 0x00, 0x00, 0x00};
+const std::vector<uint8_t> kPushEax = {0x50};
+const std::vector<uint8_t> kLeaveRet = {0xC9, 0xC3};
+// mov [esp+k], eax
+std::vector<uint8_t> StoreEaxAt(uint8_t k) {
+  if (k == 0) return {0x89, 0x04, 0x24};
+  return {0x89, 0x44, 0x24, k};
+}
+// The line test's eleven words, stored from the last to the first.
+std::vector<uint8_t> ElevenStores() {
+  std::vector<uint8_t> code;
+  for (int k = 40; k >= 0; k -= 4) {
+    const std::vector<uint8_t> store = StoreEaxAt(static_cast<uint8_t>(k));
+    code.insert(code.end(), store.begin(), store.end());
+  }
+  return code;
+}
+
+using hostsim::Removal;
+const ReadingCase kReadingCases[] = {
+    {"GCC pushes four words and removes them",
+     Code({kGccPrologue, kPushEax, kPushEax, kPushEax, kPushEax, kCall}),
+     Code({{0x83, 0xC4, 0x10}, kLeaveRet}), 4, Removal::ByCaller},
+    {"GCC pads two words for a member and releases only the padding",
+     Code({kGccPrologue, {0x83, 0xEC, 0x08, 0x6A, 0x00}, kPushEax, kCall}),
+     Code({{0x58, 0x5A}, kLeaveRet}), 2, Removal::ByCallee},
+    {"GCC pushes four words and branches as if the callee removed them",
+     Code({kGccPrologue, kPushEax, kPushEax, kPushEax, kPushEax, kCall}),
+     Code({{0x84, 0xC0, 0x74, 0x00}, kLeaveRet}), 4, Removal::ByCallee},
+    {"GCC pushes two words and stores two floats below them",
+     Code({kGccPrologue,
+           kPushEax,
+           kPushEax,
+           {0x83, 0xEC, 0x08},
+           {0xF3, 0x0F, 0x11, 0x44, 0x24, 0x04},
+           {0xF3, 0x0F, 0x11, 0x04, 0x24},
+           kCall}),
+     Code({{0x83, 0xC4, 0x10}, kLeaveRet}), 4, Removal::ByCaller},
+    {"MinGW stores four words and goes on using the area",
+     Code({kMingwPrologue,
+           {0xC7, 0x44, 0x24, 0x0C, 0, 0, 0, 0},
+           {0xF3, 0x0F, 0x11, 0x44, 0x24, 0x08},
+           StoreEaxAt(4),
+           StoreEaxAt(0),
+           kCall}),
+     Code({{0xC7, 0x04, 0x24, 1, 0, 0, 0}, kLeaveRet}), 4, Removal::ByCaller},
+    {"MinGW stores four words and reserves them again after the call",
+     Code({kMingwPrologue, StoreEaxAt(12), StoreEaxAt(8), StoreEaxAt(4), StoreEaxAt(0), kCall}),
+     Code({{0x83, 0xEC, 0x10}, kLeaveRet}), 4, Removal::ByCallee},
+    {"MinGW stores the line tests eleven words in a realigned frame",
+     Code({kMingwRealigned, ElevenStores(), kCall}), Code({{0x85, 0xC0, 0x74, 0x00}, kLeaveRet}),
+     11, Removal::Unknown},
+    {"MinGW reads back past a conditional jump that leads elsewhere",
+     Code({kMingwPrologue, StoreEaxAt(4), {0x75, 0x40}, StoreEaxAt(0), kCall}), kLeaveRet, 2,
+     Removal::Unknown},
+    {"MinGW cannot read words another path joins",
+     Code({kMingwPrologue, StoreEaxAt(4), {0x75, 0x00}, StoreEaxAt(0), kCall}), kLeaveRet, -1,
+     Removal::Unknown},
+    {"GCC cannot read a call another path jumps to",
+     Code({kGccPrologue, {0x74, 0x02}, kPushEax, kPushEax, kCall}),
+     Code({{0x83, 0xC4, 0x10}, kLeaveRet}), -1, Removal::Unknown},
+    {"MinGW cannot read a call reached by a jump",
+     Code({kMingwPrologue, StoreEaxAt(4), {0xEB, 0x00}, StoreEaxAt(0), kCall}), kLeaveRet, -1,
+     Removal::Unknown},
+    {"MinGW counts only the words written since the previous call",
+     Code({kMingwPrologue, StoreEaxAt(8), StoreEaxAt(4), kCall, StoreEaxAt(0), kCall}), kLeaveRet,
+     1, Removal::Unknown},
+    {"MinGW takes no local beyond a gap for an argument",
+     Code({kMingwPrologue, StoreEaxAt(16), StoreEaxAt(4), StoreEaxAt(0), kCall}), kLeaveRet, 2,
+     Removal::Unknown},
+};
+
+class HandAssembledCallers : public ::testing::TestWithParam<ReadingCase> {};
+
+TEST_P(HandAssembledCallers, ReadTheWordsAndWhoRemovesThem) {
+  const ReadingCase& c = GetParam();
+  std::vector<uint8_t> code = Code({c.toCall, c.afterCall, std::vector<uint8_t>(16, 0x90)});
+  const uint32_t start = Address(code.data());
+  const hostsim::CallReading reading = hostsim::ReadCallInFunction(
+      start, start + static_cast<uint32_t>(c.toCall.size() + c.afterCall.size()),
+      start + static_cast<uint32_t>(c.toCall.size()));
+  EXPECT_EQ(reading.words, c.words);
+  EXPECT_EQ(reading.removal, c.removal);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothCompilers, HandAssembledCallers, ::testing::ValuesIn(kReadingCases),
+                         ReadingName);
+
+// ---- Function starts from a frame table --------------------------------------
+
+// Appends a little-endian word.
+void AddWord(std::vector<uint8_t>& bytes, uint32_t word) {
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(word >> (8 * i)));
+}
+
+TEST(FrameTable, GivesTheFunctionThatHoldsAnAddress) {
+  // A common entry ("zR", pointers relative to their field), then two
+  // functions' entries: [0x10001000, +0x40) and [0x10002000, +0x100).
+  std::vector<uint8_t> table;
+  table.reserve(256);
+  AddWord(table, 0x14);
+  AddWord(table, 0);
+  for (int b : {1, int{'z'}, int{'R'}, 0, 1, 0x7C, 8, 1, 0x1B, 0x0C, 4, 4, 0x88, 1, 0, 0}) {
+    table.push_back(static_cast<uint8_t>(b));
+  }
+  const uint32_t base = Address(table.data());
+  for (auto [begin, range] :
+       {std::pair<uint32_t, uint32_t>{0x10001000, 0x40}, {0x10002000, 0x100}}) {
+    const uint32_t at = static_cast<uint32_t>(table.size());
+    AddWord(table, 0x10);
+    AddWord(table, at + 4);  // back to the common entry at 0
+    AddWord(table, begin - (base + at + 8));
+    AddWord(table, range);
+    table.insert(table.end(), 4, 0);
+  }
+  AddWord(table, 0);
+  const auto size = static_cast<uint32_t>(table.size());
+  const auto startOf = [&](uint32_t address) {
+    return hostsim::FunctionInFrameTable(base, size, address).start;
+  };
+  EXPECT_EQ(startOf(0x10001000), 0x10001000u);
+  EXPECT_EQ(startOf(0x1000103F), 0x10001000u);
+  EXPECT_EQ(hostsim::FunctionInFrameTable(base, size, 0x10002080).end, 0x10002100u);
+  EXPECT_EQ(startOf(0x10001040), 0u);
+  table[4] = 1;  // no common entry first: not a frame table
+  EXPECT_EQ(startOf(0x10001000), 0u);
+}
 
 // ---- Instruction lengths ----------------------------------------------------
 

@@ -9,6 +9,8 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "host_sim/host_functions.h"
 #include "host_sim/host_image.h"
@@ -48,12 +50,24 @@ inline uint32_t Address(const void* pointer) {
 class TitleTest : public ::testing::TestWithParam<HostKind> {
  protected:
   void SetUp() override { image_.emplace(GetParam()); }
-  void TearDown() override { image_.reset(); }
+  void TearDown() override {
+    // A wrong call of a host function fails the test that made it.
+    for (const std::string& problem : hostsim::Host().callProblems) ADD_FAILURE() << problem;
+    hostsim::Host().callProblems.clear();
+    image_.reset();
+  }
 
   const hostsim::TitleTables& tables() const { return *image_->tables(); }
   bool title3() const { return hostsim::IsTitle3(GetParam()); }
   hostsim::HostWorld& world() const { return hostsim::Host().world; }
   const std::vector<hostsim::HostCall>& calls() const { return hostsim::Host().calls; }
+
+  // The wrong calls recorded so far, which the test then answers for.
+  static std::vector<std::string> TakeProblems() {
+    std::vector<std::string> problems;
+    problems.swap(hostsim::Host().callProblems);
+    return problems;
+  }
 
   // The value a call gave back under `name`, if any.
   static std::optional<hostsim::HostValue> ValueOf(const hostsim::HostCall& call,
