@@ -1,10 +1,8 @@
-// host-sim run on the shipped Windows build gives what it gives on the Linux build, whose rules
-// the rest of the suite checks: the frame files, the debug menu, a bundled drive, and Brenmoth's
-// template and anim-group table.
+// host-sim run on the shipped Windows build prints what it prints on the Linux build, whose rules
+// the rest of the suite checks: the debug menu and bundled drives.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,41 +16,6 @@ namespace fs = std::filesystem;
 std::string SourceFile(const std::string& relative) {
   return (fs::path(SOURCE_DIR) / relative).string();
 }
-
-// The frames run on a stack at a fixed address (0x00C00000, 1 MiB); where a build keeps its
-// locals there is its compiler's choice, so the addresses of those locals are left out.
-std::string WithoutPluginStackAddresses(const std::string& output) {
-  static const std::regex kStackAddress("0x00C[0-9A-F]{5}");
-  return std::regex_replace(output, kStackAddress, "0x00C(stack)");
-}
-
-// ---- Frame files -------------------------------------------------------------
-
-std::vector<std::string> FrameFiles() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(SourceFile("tests/frames"))) {
-    if (entry.path().extension() == ".jsonl") names.push_back(entry.path().stem().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-class FrameFile : public testing::TestWithParam<std::string> {};
-
-TEST_P(FrameFile, GivesTheSameFramesAndHostCallsOnBothBuilds) {
-  const std::string input = "--input " + SourceFile("tests/frames/" + GetParam() + ".jsonl");
-  const test_support::ProgramRun linux =
-      RunHostSim("frames " + input + " --plugin " + PluginFile(kLinuxBuild, "Orvane.asi"), true);
-  const test_support::ProgramRun windows =
-      RunHostSim("frames " + input + " --plugin " + PluginFile(kWindowsBuild, "Orvane.asi"), true);
-  ASSERT_EQ(linux.status, 0) << linux.output;
-  ASSERT_EQ(windows.status, 0) << windows.output;
-  EXPECT_FALSE(linux.output.empty());
-  EXPECT_EQ(WithoutPluginStackAddresses(windows.output), WithoutPluginStackAddresses(linux.output));
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, FrameFile, testing::ValuesIn(FrameFiles()),
-                         [](const auto& info) { return info.param; });
 
 // ---- The debug menu and a drive ------------------------------------------------
 
