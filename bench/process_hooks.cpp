@@ -1,27 +1,18 @@
-// The benchmark's interposers. Defined in the executable and exported, they
-// take the place of the C library's allocator and the math library's
-// functions for every module of the process, the loaded plug-in included.
+// The benchmark's math interposers. Defined in the executable and exported,
+// they take the place of the math library's functions for every module of the
+// process, the loaded plug-in included. The allocator's are the allocation
+// test's (tests/allocation/heap_count.cpp), linked in beside them.
 //
-// This file must not include <cmath> or <cstdlib>: it defines the functions
-// those headers declare, with C linkage and without their noexcept markings.
+// This file must not include <cmath>: it defines the functions that header
+// declares, with C linkage and without their noexcept markings.
 #include "bench/process_hooks.h"
 
 #include <dlfcn.h>
 
-#include <new>
-
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* pointer, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-void __libc_free(void* pointer);
-}
+#include "tests/allocation/heap_count.h"
 
 namespace bench {
 namespace {
-
-uint64_t allocations = 0;
 
 constexpr std::size_t kMostRecordedCalls = 256;
 MathCall recorded[kMostRecordedCalls];
@@ -47,7 +38,7 @@ using SinCos = void (*)(double, double*, double*);
 }  // namespace
 
 uint64_t AllocationCount() {
-  return allocations;
+  return allocation_test::HeapAllocations();
 }
 
 void StartRecordingMath() {
@@ -115,72 +106,7 @@ void sincos(double x, double* s, double* c) {
   real(x, s, c);
 }
 
-// ---- Allocator ---------------------------------------------------------------------
-
-void* malloc(std::size_t size) {
-  ++bench::allocations;
-  return __libc_malloc(size);
-}
-
-void* calloc(std::size_t count, std::size_t size) {
-  ++bench::allocations;
-  return __libc_calloc(count, size);
-}
-
-void* realloc(void* pointer, std::size_t size) {
-  ++bench::allocations;
-  return __libc_realloc(pointer, size);
-}
-
-void* memalign(std::size_t alignment, std::size_t size) {
-  ++bench::allocations;
-  return __libc_memalign(alignment, size);
-}
-
-void* aligned_alloc(std::size_t alignment, std::size_t size) {
-  ++bench::allocations;
-  return __libc_memalign(alignment, size);
-}
-
-int posix_memalign(void** result, std::size_t alignment, std::size_t size) {
-  ++bench::allocations;
-  *result = __libc_memalign(alignment, size);
-  return *result != nullptr ? 0 : 12;  // ENOMEM
-}
-
-void free(void* pointer) {
-  __libc_free(pointer);
-}
-
 }  // extern "C"
-
-// operator new in every form goes through malloc above, so it is counted once.
-void* operator new(std::size_t size) {
-  void* p = malloc(size != 0 ? size : 1);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-void* operator new[](std::size_t size) {
-  return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return malloc(size != 0 ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return malloc(size != 0 ? size : 1);
-}
-void operator delete(void* p) noexcept {
-  free(p);
-}
-void operator delete[](void* p) noexcept {
-  free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  free(p);
-}
 
 namespace bench {
 
