@@ -14,10 +14,13 @@ struct ProgramRun {
   std::string output;
 };
 
-// Runs `commandLine` (an i386 program and its arguments, shell-quoted) under qemu-i386.
-// Standard error goes with the output when `withErrors`, else it is dropped.
-inline ProgramRun RunI386Program(const std::string& commandLine, bool withErrors = false) {
-  const std::string command = "qemu-i386 " + commandLine + (withErrors ? " 2>&1" : " 2>/dev/null");
+// Runs `commandLine` (an i386 program and its arguments, shell-quoted) under qemu-i386, with
+// `qemuOptions` for qemu-i386 itself (e.g. a smaller address space). Standard error goes with
+// the output when `withErrors`, else it is dropped.
+inline ProgramRun RunI386Program(const std::string& commandLine, bool withErrors = false,
+                                 const std::string& qemuOptions = "") {
+  const std::string command =
+      "qemu-i386 " + qemuOptions + " " + commandLine + (withErrors ? " 2>&1" : " 2>/dev/null");
   ProgramRun run;
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;

@@ -14,6 +14,7 @@
 
 #include "anim_plugin/anim_data.h"
 #include "anim_plugin/data_reader.h"
+#include "tests/run_program.h"
 
 namespace anim_test {
 
@@ -105,14 +106,9 @@ inline std::string BuiltFile(const std::string& name) {
 // `output` with what it printed.
 inline int RunBuiltProgram(const std::string& commandLine, std::string& output,
                            const std::string& qemuOptions = "") {
-  const std::string command = "qemu-i386 " + qemuOptions + " " + commandLine + " 2>/dev/null";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char chunk[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  test_support::ProgramRun run = test_support::RunI386Program(commandLine, false, qemuOptions);
+  output += run.output;
+  return run.status;
 }
 
 }  // namespace anim_test

@@ -377,13 +377,14 @@ inline float FloatArg(uint32_t word) {
   return value;
 }
 
-// Whether the segment from a to b passes through the inside of the box.
-inline bool SegmentEntersBox(const Vec3& a, const Vec3& b, const hostsim::Box& box) {
+// The fraction of the way from a to b at which the segment enters the box, if
+// it passes through its inside.
+inline std::optional<double> SegmentEntry(const Vec3& a, const Vec3& b, const hostsim::Box& box) {
   double enter = 0.0, leave = 1.0;
   for (int axis = 0; axis < 3; ++axis) {
     const double d = static_cast<double>(b[axis]) - a[axis];
     if (d == 0.0) {
-      if (a[axis] <= box.min[axis] || a[axis] >= box.max[axis]) return false;
+      if (a[axis] <= box.min[axis] || a[axis] >= box.max[axis]) return std::nullopt;
       continue;
     }
     double t0 = (box.min[axis] - a[axis]) / d;
@@ -392,7 +393,13 @@ inline bool SegmentEntersBox(const Vec3& a, const Vec3& b, const hostsim::Box& b
     enter = std::max(enter, t0);
     leave = std::min(leave, t1);
   }
-  return enter < leave;
+  if (enter >= leave) return std::nullopt;
+  return enter;
+}
+
+// Whether the segment from a to b passes through the inside of the box.
+inline bool SegmentEntersBox(const Vec3& a, const Vec3& b, const hostsim::Box& box) {
+  return SegmentEntry(a, b, box).has_value();
 }
 
 }  // namespace follow_callsite

@@ -1,5 +1,5 @@
 // Checks shared by the tests that put the followed car into the host's world
-// and run abnormal frames: where a line enters a box, whether the camera's
+// and run abnormal frames: points along a line, whether the camera's
 // fields are finite, and whether its frame is the one rebuilt from where it
 // ended up (unit view towards the target, world up made square to it).
 #pragma once
@@ -13,26 +13,6 @@
 #include "tests/camera/follow_callsite_support.h"
 
 namespace follow_callsite {
-
-// The fraction of the way from a to b at which the segment enters the box, if
-// it passes through its inside.
-inline std::optional<double> SegmentEntry(const Vec3& a, const Vec3& b, const hostsim::Box& box) {
-  double enter = 0.0, leave = 1.0;
-  for (int axis = 0; axis < 3; ++axis) {
-    const double d = static_cast<double>(b[axis]) - a[axis];
-    if (d == 0.0) {
-      if (a[axis] <= box.min[axis] || a[axis] >= box.max[axis]) return std::nullopt;
-      continue;
-    }
-    double t0 = (box.min[axis] - a[axis]) / d;
-    double t1 = (box.max[axis] - a[axis]) / d;
-    if (t0 > t1) std::swap(t0, t1);
-    enter = std::max(enter, t0);
-    leave = std::min(leave, t1);
-  }
-  if (enter >= leave) return std::nullopt;
-  return enter;
-}
 
 // The point a fraction t of the way from a to b.
 inline Vec3 Along(const Vec3& a, const Vec3& b, double t) {

@@ -5,22 +5,15 @@
 #include <string>
 
 #include "tests/camera/host_fixture.h"
+#include "tests/run_program.h"
 
 namespace camera_test {
 namespace {
 
 // Runs host-sim (an i386 program, like the tests) and returns what it printed.
 std::string RunHostSim(const std::string& arguments) {
-  const std::string command =
-      "qemu-i386 " + (BuildFolder() / "host-sim").string() + " " + arguments + " 2>&1";
-  std::string output;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char chunk[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
-  pclose(pipe);
-  return output;
+  return test_support::RunI386Program((BuildFolder() / "host-sim").string() + " " + arguments, true)
+      .output;
 }
 
 struct PatchesCase {

@@ -1,126 +1,30 @@
 // Start-up of the camera plug-in in each simulated host: what it writes, in
 // which order, under which protection, and where it refuses to load.
-#include <cxxabi.h>
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "host_sim/plugin_symbols.h"
 #include "tests/camera/host_fixture.h"
+#include "tests/rules/camera_writes.h"
 
 namespace camera_test {
 namespace {
 
-// The demangled name of the function containing a code address, or "".
-std::string FunctionAt(uint32_t address) {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), &info) == 0 ||
-      info.dli_sname == nullptr || info.dli_saddr != reinterpret_cast<void*>(address)) {
-    return "";
-  }
-  int status = 0;
-  std::unique_ptr<char, decltype(&std::free)> name(
-      abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status), &std::free);
-  std::string text = status == 0 ? name.get() : info.dli_sname;
-  return text.substr(0, text.find('('));
-}
-
-int32_t Displacement(const std::vector<uint8_t>& bytes, std::size_t at) {
-  int32_t value;
-  std::memcpy(&value, bytes.data() + at, sizeof value);
-  return value;
-}
-
-// One expected host write: a 5-byte jump, a 4-byte call target, or a float.
-struct ExpectedWrite {
-  uint32_t address;
-  enum { Jump, Call, Float } kind;
-  const char* function;  // for jumps and calls
-  uint32_t bits;         // for floats
-};
-
-std::vector<ExpectedWrite> Title3Writes() {
-  return {
-      {0x456F40, ExpectedWrite::Jump, "orvane::SmoothAngle", 0},
-      {0x459A55, ExpectedWrite::Call, "orvane::EnterFollowTitle3", 0},
-      {0x459B37, ExpectedWrite::Call, "orvane::EnterFollowTitle3", 0},
-      {0x52260F, ExpectedWrite::Call, "orvane::GuardOrbitAxisY", 0},
-      {0x53D629, ExpectedWrite::Call, "orvane::GuardOrbitAxisX", 0},
-      {0x5225D3, ExpectedWrite::Call, "orvane::GuardOrbitAxisX", 0},
-      {0x48BFB1, ExpectedWrite::Call, "orvane::BindDebugMenu", 0},
-  };
-}
-
-std::vector<ExpectedWrite> TitleVWrites() {
-  std::vector<ExpectedWrite> writes = {
-      {0x4864E3, ExpectedWrite::Jump, "orvane::SmoothAngle", 0},
-      {0x483B3C, ExpectedWrite::Call, "orvane::EnterFollowTitleV", 0},
-      {0x483B7A, ExpectedWrite::Call, "orvane::EnterFollowTitleV", 0},
-      {0x483C3D, ExpectedWrite::Call, "orvane::EnterFollowTitleV", 0},
-      {0x57ABAF, ExpectedWrite::Call, "orvane::GuardOrbitAxisY", 0},
-      {0x57AB73, ExpectedWrite::Call, "orvane::GuardOrbitAxisX", 0},
-      {0x5865B9, ExpectedWrite::Call, "orvane::GuardOrbitAxisX", 0},
-  };
-  const uint32_t zoomBits[15] = {0xBF800000, 0xBE4CCCCD, 0xC04CCCCD, 0x3D4CCCCD, 0xC01A3D71,
-                                 0x40000000, 0x400CCCCD, 0x3FD33333, 0x4039999A, 0x40CFAE14,
-                                 0x40C00000, 0x40C00000, 0x417E6666, 0x417E6666, 0x41700000};
-  for (uint32_t i = 0; i < 15; ++i) {
-    writes.push_back({0x68AB70 + 4 * i, ExpectedWrite::Float, nullptr, zoomBits[i]});
-  }
-  writes.push_back({0x4A4C03, ExpectedWrite::Call, "orvane::BindDebugMenu", 0});
-  return writes;
-}
-
+// Each title's write list is checked byte by byte, on both builds, in
+// tests/e2e/startup_writes_test.cpp; here, the protection around each write.
 struct TitleCase {
   HostKind kind;
-  std::vector<ExpectedWrite> writes;
-  uint8_t lcsVariant;
+  std::vector<rules::CameraWrite> writes;
 };
 
 class StartupWrites : public HostTest, public ::testing::WithParamInterface<TitleCase> {};
-
-TEST_P(StartupWrites, WritesEachHookInOrderWithItsBytes) {
-  const TitleCase& title = GetParam();
-  BuildHost(title.kind);
-  const std::vector<uint8_t> image(HostImage::At(hostsim::kImageBase),
-                                   HostImage::At(hostsim::kImageEnd));
-  ASSERT_NE(LoadOrvane(), nullptr);
-
-  const auto& writes = standin::HostWrites();
-  ASSERT_EQ(writes.size(), title.writes.size());
-  for (std::size_t i = 0; i < writes.size(); ++i) {
-    const ExpectedWrite& expected = title.writes[i];
-    const standin::HostWrite& write = writes[i];
-    SCOPED_TRACE(testing::Message() << "write " << i << " at 0x" << std::hex << write.address);
-    ASSERT_EQ(write.address, expected.address);
-    const std::size_t size = expected.kind == ExpectedWrite::Jump ? 5 : 4;
-    ASSERT_EQ(write.after.size(), size);
-    const uint8_t* original = image.data() + (write.address - hostsim::kImageBase);
-    EXPECT_EQ(write.before, std::vector<uint8_t>(original, original + size));
-    switch (expected.kind) {
-      case ExpectedWrite::Jump:
-        EXPECT_EQ(write.after[0], 0xE9);
-        EXPECT_EQ(FunctionAt(write.address + 5 + Displacement(write.after, 1)), expected.function);
-        break;
-      case ExpectedWrite::Call:
-        EXPECT_EQ(HostImage::Read<uint8_t>(write.address - 1), 0xE8);
-        EXPECT_EQ(FunctionAt(write.address + 4 + Displacement(write.after, 0)), expected.function);
-        break;
-      case ExpectedWrite::Float:
-        EXPECT_EQ(static_cast<uint32_t>(Displacement(write.after, 0)), expected.bits);
-        break;
-    }
-  }
-  EXPECT_EQ(*PluginGlobal<uint8_t>(module_, hostsim::symbols::kLcsVariant), title.lcsVariant);
-}
 
 TEST_P(StartupWrites, RestoresTheProtectionAfterEachWrite) {
   const TitleCase& title = GetParam();
   BuildHost(title.kind);
   std::vector<win::Dword> before;
-  for (const ExpectedWrite& write : title.writes) {
+  for (const rules::CameraWrite& write : title.writes) {
     before.push_back(standin::ProtectionAt(write.address));
   }
   ASSERT_NE(LoadOrvane(), nullptr);
@@ -142,9 +46,9 @@ TEST_P(StartupWrites, RestoresTheProtectionAfterEachWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, StartupWrites,
-                         ::testing::Values(TitleCase{HostKind::Title3, Title3Writes(), 0},
-                                           TitleCase{HostKind::TitleV, TitleVWrites(), 0},
-                                           TitleCase{HostKind::TitleVLcs, TitleVWrites(), 1}),
+                         ::testing::Values(TitleCase{HostKind::Title3, rules::Title3Writes()},
+                                           TitleCase{HostKind::TitleV, rules::TitleVWrites()},
+                                           TitleCase{HostKind::TitleVLcs, rules::TitleVWrites()}),
                          [](const auto& info) {
                            return std::string(info.param.kind == HostKind::Title3   ? "Title3"
                                               : info.param.kind == HostKind::TitleV ? "TitleV"
