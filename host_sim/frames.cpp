@@ -753,11 +753,6 @@ const char* FollowStateSymbol(bool title3) {
   return title3 ? symbols::kFollowStateTitle3 : symbols::kFollowStateTitleV;
 }
 
-// The address of a symbol in the loaded plug-in, or null.
-void* PluginAddress(void* module, const std::string& symbol) {
-  return PluginSymbol(module, symbol.c_str());
-}
-
 // The plug-in's camera globals, found by symbol (null: the library does not expose one).
 struct PluginGlobals {
   const int32_t* lastCameraModeId = nullptr;
@@ -775,11 +770,11 @@ uint32_t SymbolSize(void* module, const char* symbol) {
 PluginGlobals FindPluginGlobals(void* module, bool title3) {
   PluginGlobals globals;
   globals.lastCameraModeId =
-      static_cast<const int32_t*>(PluginAddress(module, symbols::kLastCameraModeId));
+      static_cast<const int32_t*>(PluginSymbol(module, symbols::kLastCameraModeId));
   globals.gInputSetupState =
-      static_cast<const int32_t*>(PluginAddress(module, symbols::kGInputSetupState));
+      static_cast<const int32_t*>(PluginSymbol(module, symbols::kGInputSetupState));
   globals.followState =
-      static_cast<const uint8_t*>(PluginAddress(module, FollowStateSymbol(title3)));
+      static_cast<const uint8_t*>(PluginSymbol(module, FollowStateSymbol(title3)));
   if (globals.followState == nullptr) {
     std::fprintf(stderr,
                  "host-sim frames: the plug-in has no symbol %s; its follow state shows as null\n",
@@ -984,7 +979,8 @@ void LoadGInput(const GInputSetup& setup, const std::string& path) {
 // Writes line 1's settings into the plug-in's variables.
 void ApplySettings(void* module, const FramesSetup& setup) {
   for (const auto& [name, value] : setup.settings) {
-    auto* setting = static_cast<uint8_t*>(PluginAddress(module, symbols::OrvaneGlobal(name)));
+    auto* setting =
+        static_cast<uint8_t*>(PluginSymbol(module, symbols::OrvaneGlobal(name).c_str()));
     if (setting == nullptr) throw std::runtime_error("the plug-in has no setting " + name);
     *setting = value;
   }

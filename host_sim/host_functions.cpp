@@ -142,12 +142,7 @@ void WriteLineHit(const std::optional<LineHit>& hit, uint32_t record, uint32_t e
   call.values.push_back(FlagValue("result", hit.has_value()));
   *Pointer<uint32_t>(entityOut) = hit ? hit->entity : 0;
   if (!hit) return;
-  uint8_t bytes[kHitRecordSize] = {};
-  std::memcpy(bytes, hit->point.data(), sizeof hit->point);
-  std::memcpy(bytes + kHitRecordNormal, hit->normal.data(), sizeof hit->normal);
-  std::memcpy(bytes + kHitRecordFraction, &hit->fraction, sizeof hit->fraction);
-  std::memcpy(bytes + kHitRecordEntity, &hit->entity, sizeof hit->entity);
-  std::memcpy(Pointer<void>(record), bytes, sizeof bytes);
+  WriteHitRecord(Pointer<uint8_t>(record), *hit);
   call.values.push_back(FloatsValue("hitPoint", hit->point.data(), 3));
   call.values.push_back(AddressValue("hitEntity", hit->entity));
 }

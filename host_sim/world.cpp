@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "host_sim/host_image.h"
@@ -253,6 +254,14 @@ WaterResult WaterLevelAt(HostWorld& world, float x, float y, float) {
     if (over && (!result.found || region.level > *result.level)) result = {true, region.level};
   }
   return result;
+}
+
+void WriteHitRecord(uint8_t* record, const LineHit& hit) {
+  std::memset(record, 0, kHitRecordSize);
+  std::memcpy(record, hit.point.data(), sizeof hit.point);
+  std::memcpy(record + kHitRecordNormal, hit.normal.data(), sizeof hit.normal);
+  std::memcpy(record + kHitRecordFraction, &hit.fraction, sizeof hit.fraction);
+  std::memcpy(record + kHitRecordEntity, &hit.entity, sizeof hit.entity);
 }
 
 }  // namespace hostsim

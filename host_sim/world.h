@@ -172,6 +172,9 @@ struct WaterResult {
 // `ignored` (a box that holds `start` is not entered).
 std::optional<LineHit> TraceLine(HostWorld& world, const Vec3& start, const Vec3& end,
                                  uint32_t ignored);
+
+// Lays a line hit down as the host's hit record (kHitRecordSize bytes, layout above).
+void WriteHitRecord(uint8_t* record, const LineHit& hit);
 // The nearest box or entity that the sphere touches, with the point of it
 // nearest to `centre` (the centre itself when inside).
 std::optional<SphereHit> TouchSphere(HostWorld& world, const Vec3& centre, float radius);

@@ -73,11 +73,7 @@ uint8_t CC_CDECL LineOfSight(const Vec3* start, const Vec3* end, uint8_t* record
   *entityOut = hit ? hit->entity : 0;
   if (!hit) return 0;
   ++met.lineHits;
-  std::memset(record, 0, hostsim::kHitRecordSize);
-  std::memcpy(record, hit->point.data(), sizeof hit->point);
-  std::memcpy(record + hostsim::kHitRecordNormal, hit->normal.data(), sizeof hit->normal);
-  std::memcpy(record + hostsim::kHitRecordFraction, &hit->fraction, sizeof hit->fraction);
-  std::memcpy(record + hostsim::kHitRecordEntity, &hit->entity, sizeof hit->entity);
+  hostsim::WriteHitRecord(record, *hit);
   return 1;
 }
 
