@@ -11,8 +11,10 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -81,10 +83,22 @@ double CpuMilliseconds() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// Opens a file the benchmark needs; one it cannot open ends the run with status 1, before any
+// figure is printed for it.
+std::FILE* OpenOrExit(const std::string& path, const char* mode) {
+  std::FILE* file = std::fopen(path.c_str(), mode);
+  if (file == nullptr) {
+    std::fprintf(stderr, "brenmoth_startup_bench: cannot open %s: %s\n", path.c_str(),
+                 std::strerror(errno));
+    std::exit(1);
+  }
+  return file;
+}
+
 // A data file in the template's layout: `groups` groups of `anims` animations,
 // each name `nameLength` characters long (at least 13).
 void WriteDataFile(const std::string& path, int groups, int anims, std::size_t nameLength) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = OpenOrExit(path, "wb");
   for (int group = 0; group < groups; ++group) {
     const std::string name = "group_" + std::to_string(group);
     std::fprintf(file, "%s\n",
@@ -104,7 +118,7 @@ void WriteDataFile(const std::string& path, int groups, int anims, std::size_t n
 
 // The baseline: every line read into a 512-byte buffer, nothing else.
 std::size_t ReadLinesOnly(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "r");
+  std::FILE* file = OpenOrExit(path, "r");
   char line[brenmoth::kLineBufferBytes];
   std::size_t lines = 0;
   while (std::fgets(line, sizeof line, file) != nullptr) ++lines;

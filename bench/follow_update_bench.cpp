@@ -4,13 +4,17 @@
 // work: the math library calls one update makes, recorded with their
 // arguments and replayed in a plain loop in the same run. Also counts the
 // heap allocations the updates make (there must be none); then the same updates with the
-// shipped Windows build against the Linux build. Prints figures;
-// asserts nothing. Run it under qemu-i386 like the tests; only the ratios
-// mean anything there.
+// shipped Windows build against the Linux build. Prints figures; asserts
+// nothing. Run it natively where the machine can (build/linux-i386/run-i386
+// starts it as the configure step decided): under qemu-i386 most of what it
+// measures is the emulator, and only the ratios mean anything. A plug-in
+// that is missing or does not load ends it with status 1 before it prints
+// a figure for it.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -125,14 +129,13 @@ class UpdateRig {
     if (hostsim::LoadPlugin(plugin) == nullptr) {
       std::fprintf(stderr, "%s: %s did not load: %s\n", c.name, plugin,
                    standin::LastLoadError().c_str());
-      return;
+      std::exit(1);
     }
     scene_.emplace(image_);
     SetUpVehicle(*scene_, c);
     MakeHostFunctionsInstant(scene_->tables());
     scene_->mode().Set<uint8_t>("resetRequest", 1);
   }
-  bool loaded() const { return scene_.has_value(); }
   void Update() { hostsim::RunCaller(image_.followCallers().at(0), scene_->ModeAddress(), args_); }
   // The time of one update, in the run of kUpdatesPerRun.
   double TimeRun() {
@@ -152,7 +155,6 @@ class UpdateRig {
 // see the same machine load.
 Figures Measure(const Configuration& c) {
   UpdateRig rig(c, ORVANE_PATH);
-  if (!rig.loaded()) return {};
 
   Figures figures;
   const uint64_t beforeFirst = bench::AllocationCount();
@@ -190,7 +192,6 @@ Figures Measure(const Configuration& c) {
 // The best time of one update with the given build of the plug-in, over the same runs as above.
 double BestUpdateNs(const Configuration& c, const char* plugin) {
   UpdateRig rig(c, plugin);
-  if (!rig.loaded()) return 0;
   for (int i = 0; i < kWarmUpUpdates; ++i) rig.Update();
   double best = 1e300;
   for (int run = 0; run < kRuns; ++run) best = std::min(best, rig.TimeRun());
@@ -207,13 +208,30 @@ void CompareBuilds() {
     const double windows = BestUpdateNs(c, ORVANE_ASI_PATH);
     std::printf("%s\n", c.name);
     std::printf("  .so  %10.1f ns\n  .asi %10.1f ns\n  ratio .asi / .so %6.2f\n\n", linux, windows,
-                linux > 0 ? windows / linux : 0.0);
+                windows / linux);
   }
 }
 
 }  // namespace
 
+// Both builds of the plug-in must be there before anything is measured.
+bool PluginFilesExist() {
+  bool all = true;
+  for (const char* file : {ORVANE_PATH, ORVANE_ASI_PATH}) {
+    if (std::FILE* probe = std::fopen(file, "rb")) {
+      std::fclose(probe);
+    } else {
+      std::fprintf(
+          stderr, "follow_update_bench: %s is missing: build %s first\n", file,
+          file == std::string(ORVANE_PATH) ? "the linux-i386 preset" : "the windows preset");
+      all = false;
+    }
+  }
+  return all;
+}
+
 int main() {
+  if (!PluginFilesExist()) return 1;
   std::printf("follow update through the host's follow call, host functions returning at once\n");
   std::printf(
       "(best of %d runs of %d updates; baseline: the update's math library calls,\n"

@@ -3,15 +3,18 @@
 // host-sim, then opens each in headless Chromium and prints how big it is,
 // how long it takes to open, how long one frame takes to draw, and how the
 // page keeps up when it plays at 60 frames per second. Figures, not a test.
+// host-sim starts through the run-i386 beside its build folder, which the
+// configure step wrote: directly, or under qemu-i386 where the machine needs it.
 //   node bench/replay_page_bench.mjs [build/linux-i386/bin/host-sim]
 import {execFileSync} from 'node:child_process';
 import {mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
-import {join} from 'node:path';
+import {dirname, join} from 'node:path';
 
 import {pageAddress, startChromium} from '../tests/browser/chromium.mjs';
 
 const hostSim = process.argv[2] ?? 'build/linux-i386/bin/host-sim';
+const runI386 = join(dirname(dirname(hostSim)), 'run-i386');
 const folder = mkdtempSync(join(tmpdir(), 'replay-bench-'));
 
 // Runs a scenario text through host-sim; returns the page's and trace's paths.
@@ -21,7 +24,7 @@ function writePage(name, scenarioText) {
   const page = join(folder, `${name}.html`);
   const trace = join(folder, `${name}.csv`);
   execFileSync(
-      'qemu-i386', [hostSim, 'drive', '--scenario', scenario, '--html', page, '--trace', trace],
+      runI386, [hostSim, 'drive', '--scenario', scenario, '--html', page, '--trace', trace],
       {stdio: ['ignore', 'ignore', 'inherit']});
   return {page, trace};
 }

@@ -1,4 +1,6 @@
-# Linux i386 build: the plug-ins as shared libraries, run under qemu-i386.
+# Linux i386 build: the plug-ins as shared libraries, loaded into the simulated
+# host. Whether its programs run natively or under qemu-i386 is decided when the
+# project is configured (cmake/i386_runner.cmake).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER gcc)
@@ -10,4 +12,3 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386)

@@ -2,11 +2,15 @@
 # Installs what is missing and builds both presets: the Linux i386 build (the
 # simulated host, the tests, the tools) and the Windows build (the shipped
 # .asi files and the tools' .exe files).
+# The i386 programs run natively where the machine can, else under qemu-i386;
+# I386_RUNNER=qemu forces the emulator (auto, native or qemu).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
-cmake --preset linux-i386 >/dev/null
+# Only the configure step's decision on how i386 programs run is shown.
+cmake --preset linux-i386 -DI386_RUNNER="${I386_RUNNER:-auto}" |
+  { grep -E '^-- i386 programs run' || true; }
 cmake --build --preset linux-i386
 cmake --preset windows >/dev/null
 cmake --build --preset windows

@@ -9,7 +9,7 @@ scripts/build.sh
 mkdir -p out
 echo
 echo "== The follow camera in a city block (simulated title V, scenarios/city-block.scn)"
-qemu-i386 build/linux-i386/bin/host-sim drive --scenario scenarios/city-block.scn \
+build/linux-i386/run-i386 build/linux-i386/bin/host-sim drive --scenario scenarios/city-block.scn \
   --plugin build/windows/bin/Orvane.asi \
   --trace out/city-block.csv --plot out/city-block.svg --html out/city-block.html
 echo

@@ -9,7 +9,7 @@ scripts/setup.sh
 
 frame=215
 mkdir -p out
-qemu-i386 build/linux-i386/bin/host-sim drive --scenario scenarios/city-block.scn \
+build/linux-i386/run-i386 build/linux-i386/bin/host-sim drive --scenario scenarios/city-block.scn \
   --plugin build/windows/bin/Orvane.asi \
   --html out/city-block.html >/dev/null
 node scripts/screenshot.mjs out/city-block.html "$frame" docs/replay-city-block.png --close

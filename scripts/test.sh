@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds both presets and runs every test: the Linux i386 suite under qemu,
-# the checks on the shipped Windows files, and the fuzzers for a bounded time.
+# Builds both presets and runs every test: the Linux i386 suite (natively, or
+# under qemu-i386 where the machine cannot run i386 programs, or where
+# I386_RUNNER=qemu says so), the checks on the shipped Windows files, and the
+# fuzzers for a bounded time.
 # A failure anywhere stops the run with a non-zero status.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -101,12 +101,11 @@ inline std::string BuiltFile(const std::string& name) {
   return (fs::path(BRENMOTH_PATH).parent_path() / name).string();
 }
 
-// Runs one of our i386 programs (the tests themselves run under qemu-i386),
-// with `qemuOptions` for qemu-i386 itself; returns its exit status and fills
-// `output` with what it printed.
+// Runs one of our i386 programs under `conditions`; returns its exit status and fills `output`
+// with what it printed.
 inline int RunBuiltProgram(const std::string& commandLine, std::string& output,
-                           const std::string& qemuOptions = "") {
-  test_support::ProgramRun run = test_support::RunI386Program(commandLine, false, qemuOptions);
+                           const test_support::RunConditions& conditions = {}) {
+  test_support::ProgramRun run = test_support::RunI386Program(commandLine, false, conditions);
   output += run.output;
   return run.status;
 }

@@ -545,7 +545,9 @@ TEST(CheckProgram, StreamsAFileInAnAddressSpaceFarSmallerThanItsFindings) {
   const std::string path = folder.File("Brenmoth.dat");
   WriteBytes(path, Lines(500000, "hello"));
   std::string output;
-  EXPECT_EQ(RunBuiltProgram(BuiltFile("brenmoth-check") + " " + path, output, "-R 32M -s 1M"), 0);
+  EXPECT_EQ(RunBuiltProgram(BuiltFile("brenmoth-check") + " " + path, output,
+                            {.addressSpaceMiB = 32, .stackMiB = 1}),
+            0);
   EXPECT_NE(output.find(path + ":6: warning: 499995 more like this on lines 6 to 500000"),
             std::string::npos)
       << output;

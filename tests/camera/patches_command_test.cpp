@@ -10,9 +10,11 @@
 namespace camera_test {
 namespace {
 
-// Runs host-sim (an i386 program, like the tests) and returns what it printed.
+// Runs host-sim and returns what it printed. The write lists of two runs name the plug-in's own
+// code, so each run gets the same address-space layout.
 std::string RunHostSim(const std::string& arguments) {
-  return test_support::RunI386Program((BuildFolder() / "host-sim").string() + " " + arguments, true)
+  return test_support::RunI386Program((BuildFolder() / "host-sim").string() + " " + arguments, true,
+                                      {.sameLayoutEveryRun = true})
       .output;
 }
 
