@@ -180,6 +180,9 @@ win::Module LoadLibraryNamed(const std::string& name) {
   lastLoadError.clear();
   const std::string fileName = detail::WithDefaultExtension(name);
   if (ModuleRecord* loaded = detail::FindByName(table, fileName)) {
+    if (!loaded->loadable) {
+      return FailLoad(fileName + ": the system has no such library", win::kErrorModNotFound);
+    }
     AddReference(*loaded);
     return detail::HandleOf(*loaded);
   }
@@ -246,7 +249,10 @@ void UnloadAll() {
     munmap(reinterpret_cast<void*>(uintptr_t{record->base}), 0x1000);
   }
   table.listed.clear();
-  for (auto& record : table.system) record->exportEnabled = true;
+  for (auto& record : table.system) {
+    record->exportEnabled = true;
+    record->loadable = true;
+  }
 }
 
 }  // namespace standin

@@ -234,6 +234,17 @@ void SetSystemExportEnabled(const std::string& name, bool enabled) {
   }
 }
 
+void SetSystemModuleLoadable(const std::string& fileName, bool loadable) {
+  detail::ModuleTable& table = detail::Modules();
+  std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
+  const std::string wanted = detail::WithDefaultExtension(fileName);
+  for (auto& record : table.system) {
+    if (detail::EqualsIgnoringCase(detail::LastComponent(record->windowsPath), wanted)) {
+      record->loadable = loadable;
+    }
+  }
+}
+
 win::Module AddListedModule(const std::string& windowsPath) {
   detail::ModuleTable& table = detail::Modules();
   std::lock_guard<std::recursive_mutex> lock(table.loaderLock);

@@ -29,6 +29,7 @@ struct ModuleRecord {
   void* exportFunction = nullptr;    // system modules: what GetProcAddress gives for it
   uint64_t arrival = 0;              // libraries and listed modules: when it joined the list
   bool exportEnabled = true;         // system modules: whether the export is offered
+  bool loadable = true;              // system modules: whether LoadLibrary gives them out
 };
 
 // All modules of the process, behind the loader lock.

@@ -182,6 +182,10 @@ win::Module FindModule(const std::string& baseName);
 // Switch an export of the built-in "kernel32" / "psapi" modules on or off
 // ("K32EnumProcessModules", "EnumProcessModules"); both are on by default.
 void SetSystemExportEnabled(const std::string& name, bool enabled);
+// Make LoadLibrary of a built-in system module ("kernel32", "psapi", any case, with or without
+// ".dll") fail with ERROR_MOD_NOT_FOUND, or load it again, as on a system where that library
+// is missing. Both load by default.
+void SetSystemModuleLoadable(const std::string& fileName, bool loadable);
 
 // Add a module that is listed by the module enumeration and answers
 // GetModuleFileName, but has no code behind it (no exports). For tests of
@@ -190,7 +194,8 @@ win::Module AddListedModule(const std::string& windowsPath);
 
 // Unload every library loaded through LoadLibrary, whatever its count or pin
 // (latest first, each told of process detach), forget the listed modules and
-// switch the system exports back on, so the next load starts from fresh globals.
+// make the system modules loadable with their exports on, so the next load
+// starts from fresh globals.
 void UnloadAll();
 
 }  // namespace standin

@@ -12,6 +12,7 @@
 #include "camera_plugin/gamepad.h"
 #include "host_sim/plugin_symbols.h"
 #include "outside_libs/ginput/ginput_standin.h"
+#include "tests/camera/c_heap_failure.h"
 #include "tests/camera/host_fixture.h"
 
 namespace camera_test {
@@ -198,6 +199,8 @@ struct EnumeratorCase {
   bool kernelExport;
   bool psapiExport;
   bool bound;
+  bool kernelLoads = true;  // whether LoadLibraryW("kernel32") succeeds
+  bool psapiLoads = true;   // whether LoadLibraryW("psapi") succeeds
   friend void PrintTo(const EnumeratorCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -207,6 +210,8 @@ TEST_P(Enumerator, UsesKernel32ThenPsapiElseTheDoNothingPad) {
   const EnumeratorCase& c = GetParam();
   standin::SetSystemExportEnabled("K32EnumProcessModules", c.kernelExport);
   standin::SetSystemExportEnabled("EnumProcessModules", c.psapiExport);
+  standin::SetSystemModuleLoadable("kernel32", c.kernelLoads);
+  standin::SetSystemModuleLoadable("psapi", c.psapiLoads);
   const LoadedModule pad = Load(Variant::ByName);
 
   EXPECT_EQ(gamepad_.bind(), c.bound);
@@ -214,12 +219,91 @@ TEST_P(Enumerator, UsesKernel32ThenPsapiElseTheDoNothingPad) {
   EXPECT_EQ(pad.api.getterCalls(), c.bound ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Exports, Enumerator,
-                         ::testing::Values(EnumeratorCase{"Both", true, true, true},
-                                           EnumeratorCase{"OnlyKernel32", true, false, true},
-                                           EnumeratorCase{"OnlyPsapi", false, true, true},
-                                           EnumeratorCase{"Neither", false, false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Exports, Enumerator,
+    ::testing::Values(EnumeratorCase{"Both", true, true, true},
+                      EnumeratorCase{"OnlyKernel32", true, false, true},
+                      EnumeratorCase{"OnlyPsapi", false, true, true},
+                      EnumeratorCase{"Neither", false, false, false},
+                      EnumeratorCase{"Kernel32MissingPsapiThere", true, true, true, false, true},
+                      EnumeratorCase{"PsapiMissingKernel32There", true, true, true, true, false},
+                      EnumeratorCase{"Kernel32WithoutExportPsapiMissing", false, true, false, true,
+                                     false},
+                      EnumeratorCase{"BothLibrariesMissing", true, true, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Buffers that cannot get memory ------------------------------------------------
+
+struct NoMemoryCase {
+  const char* name;
+  std::size_t refusedBytes;   // the one malloc or realloc request that fails
+  uint32_t totalModules;      // what the enumeration reports, the pad included
+  bool padFirst;              // the pad loaded before the other modules, else after them
+  std::size_t padPathLength;  // 0: the pad's own build path
+  bool bound;
+  friend void PrintTo(const NoMemoryCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NoMemory : public GamepadTest, public ::testing::WithParamInterface<NoMemoryCase> {
+ protected:
+  void TearDown() override {
+    LiftAllocationFailure();
+    GamepadTest::TearDown();
+  }
+
+  LoadedModule LoadPad(std::size_t pathLength) {
+    if (pathLength == 0) return Load(Variant::ByName);
+    const std::string fileName = "GInputByName.asi";
+    const fs::path folder =
+        MakeFolderOfWindowsLength(scratch_.path(), pathLength - fileName.size() - 1);
+    fs::copy_file(BuildFolder() / fileName, folder / fileName);
+    return LoadModule(folder / fileName);
+  }
+
+  static void AddModulesUpTo(uint32_t total) {
+    for (uint32_t i = EnumeratedModuleCount(); i < total; ++i) {
+      ASSERT_NE(standin::AddListedModule("Z:\\game\\extras\\Extra" + std::to_string(i) + ".dll"),
+                nullptr);
+    }
+  }
+};
+
+// The binding asks for 256 handles (1024 bytes), a path of 260 wide characters (520 bytes),
+// doubled while a path is cut (1040 bytes), and, when more than 256 modules are loaded, room
+// for all of them (4 bytes each).
+TEST_P(NoMemory, FallsBackAsTheBindingLaysDown) {
+  const NoMemoryCase& c = GetParam();
+  LoadedModule pad;
+  if (c.padFirst) pad = LoadPad(c.padPathLength);
+  AddModulesUpTo(c.padFirst ? c.totalModules : c.totalModules - 1);
+  if (!c.padFirst) pad = LoadPad(c.padPathLength);
+  ASSERT_TRUE(pad.controlled);
+  ASSERT_EQ(EnumeratedModuleCount(), c.totalModules);
+
+  FailNextAllocationOf(c.refusedBytes);
+  const bool bound = gamepad_.bind();
+  EXPECT_TRUE(AllocationFailed()) << "no request of " << c.refusedBytes << " bytes was made";
+
+  EXPECT_EQ(bound, c.bound);
+  EXPECT_EQ(*gamepad_.pad, c.bound ? static_cast<IGInputPad*>(pad.api.pad()) : gamepad_.safeMode());
+  EXPECT_EQ(pad.api.getterCalls(), c.bound ? 1 : 0);
+  EXPECT_EQ(standin::ModuleRefCount(pad.module), c.bound ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, NoMemory,
+    ::testing::Values(
+        // No handle buffer: no candidates at all.
+        NoMemoryCase{"NoHandleBuffer", 1024, 10, true, 0, false},
+        // The buffer cannot grow: the 256 handles of the first call are listed.
+        NoMemoryCase{"NoRoomToGrowPadAmongTheFirst256", 1200, 300, true, 0, true},
+        NoMemoryCase{"NoRoomToGrowPadBeyondTheFirst256", 1200, 300, false, 0, false},
+        // No path buffer: nothing is listed.
+        NoMemoryCase{"NoPathBuffer", 520, 10, true, 0, false},
+        // A cut path that cannot be read whole leaves its module out, even where the cut
+        // (259 characters and the terminator) still holds a name beginning with "GInput".
+        NoMemoryCase{"NoRoomToDoubleALongPath", 1040, 10, true, 265, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- More than 256 modules ----------------------------------------------------------
 

@@ -412,9 +412,58 @@ INSTANTIATE_TEST_SUITE_P(
         SystemExportCase{"NoOrdinals", nullptr, "kernel32", Ordinal(1), false}),
     platform_test::CaseName());
 
+struct MissingSystemLibraryCase {
+  const char* name;
+  const char* missing;  // the system library made unloadable, as the test names it
+  const char* loaded;   // the name LoadLibraryA is given
+  bool expectLoaded;
+};
+
+// Names the case in test listings.
+void PrintTo(const MissingSystemLibraryCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class MissingSystemLibrary : public LibraryFolderTest,
+                             public testing::WithParamInterface<MissingSystemLibraryCase> {};
+
+TEST_P(MissingSystemLibrary, FailsToLoadWithModuleNotFoundAndLeavesTheOtherLoadable) {
+  const MissingSystemLibraryCase& c = GetParam();
+  standin::SetSystemModuleLoadable(c.missing, false);
+  SetLastError(win::kErrorSuccess);
+
+  const win::Module module = LoadLibraryA(c.loaded);
+
+  EXPECT_EQ(module != nullptr, c.expectLoaded);
+  if (!c.expectLoaded) {
+    EXPECT_EQ(GetLastError(), win::kErrorModNotFound);
+    EXPECT_NE(standin::LastLoadError().find(c.loaded), std::string::npos)
+        << standin::LastLoadError();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, MissingSystemLibrary,
+    testing::Values(
+        MissingSystemLibraryCase{"PsapiMissing", "psapi", "psapi", false},
+        MissingSystemLibraryCase{"PsapiMissingNamedWithExtension", "psapi.dll", "PSAPI.DLL", false},
+        MissingSystemLibraryCase{"Kernel32Missing", "kernel32", "kernel32", false},
+        MissingSystemLibraryCase{"KernelStaysWithPsapiMissing", "psapi", "kernel32", true},
+        MissingSystemLibraryCase{"PsapiStaysWithKernelMissing", "kernel32", "psapi", true}),
+    platform_test::CaseName());
+
+TEST_F(LibraryFolderTest, AMissingSystemLibraryLoadsAgainOnceSwitchedBack) {
+  standin::SetSystemModuleLoadable("psapi", false);
+  ASSERT_EQ(LoadLibraryA("psapi"), nullptr);
+  standin::SetSystemModuleLoadable("psapi", true);
+  EXPECT_NE(LoadLibraryA("psapi"), nullptr);
+}
+
 TEST_F(LibraryFolderTest, UnloadAllSwitchesSystemExportsBackOnAndForgetsListedModules) {
   standin::SetSystemExportEnabled("K32EnumProcessModules", false);
   standin::SetSystemExportEnabled("EnumProcessModules", false);
+  standin::SetSystemModuleLoadable("kernel32", false);
+  standin::SetSystemModuleLoadable("psapi", false);
   const win::Module listed = standin::AddListedModule("Z:\\listed\\GInput.asi");
 
   standin::UnloadAll();
