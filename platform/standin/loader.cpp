@@ -73,10 +73,12 @@ void UnloadLibrary(ModuleTable& table, uint32_t base) {
 // Adds a reference; only libraries count them, every other module stays for good.
 void AddReference(ModuleRecord& record) {
   if (record.kind == ModuleKind::Library) ++record.refCount;
+  if (record.kind == ModuleKind::System) ++record.heldReferences;
 }
 
 // Drops a reference; the last one unloads the library. Pinned libraries keep theirs.
 void ReleaseReference(ModuleTable& table, ModuleRecord& record) {
+  if (record.kind == ModuleKind::System && record.heldReferences > 0) --record.heldReferences;
   if (record.kind != ModuleKind::Library || record.pinned || record.refCount == 0) return;
   if (--record.refCount == 0) UnloadLibrary(table, record.base);
 }
@@ -252,7 +254,9 @@ void UnloadAll() {
   for (auto& record : table.system) {
     record->exportEnabled = true;
     record->loadable = true;
+    record->heldReferences = 0;
   }
+  table.exportLookups.clear();
 }
 
 }  // namespace standin

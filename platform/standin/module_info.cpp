@@ -22,6 +22,13 @@ constexpr uintptr_t kOrdinalLimit = 0x10000;
 // The pseudo handle of the current process.
 const win::Handle kCurrentProcess = reinterpret_cast<win::Handle>(~uintptr_t{0});
 
+// A GetProcAddress call as the record keeps it.
+ExportLookup LookupOf(win::Module module, const char* name) {
+  const auto value = reinterpret_cast<uintptr_t>(name);
+  if (value < kOrdinalLimit) return {module, std::string(), static_cast<uint32_t>(value)};
+  return {module, std::string(name), 0};
+}
+
 // Copies a path as GetModuleFileName does since Windows Vista: a cut path still ends in a
 // terminator, and then the size is returned with ERROR_INSUFFICIENT_BUFFER.
 template <typename Char>
@@ -133,6 +140,7 @@ win::Dword CC_STDCALL GetModuleFileNameW(win::Module module, win::WChar* path, w
 win::FarProc CC_STDCALL GetProcAddress(win::Module module, const char* name) {
   standin::detail::ModuleTable& table = standin::detail::Modules();
   std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
+  table.exportLookups.push_back(standin::LookupOf(module, name));
   const standin::detail::ModuleRecord* record =
       module == nullptr ? &table.program : standin::detail::FindByHandle(table, module);
   if (record == nullptr) {

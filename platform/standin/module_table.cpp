@@ -245,6 +245,30 @@ void SetSystemModuleLoadable(const std::string& fileName, bool loadable) {
   }
 }
 
+int SystemModuleReferences(const std::string& fileName) {
+  detail::ModuleTable& table = detail::Modules();
+  std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
+  const std::string wanted = detail::WithDefaultExtension(fileName);
+  for (const auto& record : table.system) {
+    if (detail::EqualsIgnoringCase(detail::LastComponent(record->windowsPath), wanted)) {
+      return record->heldReferences;
+    }
+  }
+  return 0;
+}
+
+std::vector<ExportLookup> ExportLookups() {
+  detail::ModuleTable& table = detail::Modules();
+  std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
+  return table.exportLookups;
+}
+
+void ClearExportLookups() {
+  detail::ModuleTable& table = detail::Modules();
+  std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
+  table.exportLookups.clear();
+}
+
 win::Module AddListedModule(const std::string& windowsPath) {
   detail::ModuleTable& table = detail::Modules();
   std::lock_guard<std::recursive_mutex> lock(table.loaderLock);

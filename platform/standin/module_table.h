@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/standin/standin.h"
 #include "platform/win_api.h"
 
 namespace standin::detail {
@@ -30,6 +31,7 @@ struct ModuleRecord {
   uint64_t arrival = 0;              // libraries and listed modules: when it joined the list
   bool exportEnabled = true;         // system modules: whether the export is offered
   bool loadable = true;              // system modules: whether LoadLibrary gives them out
+  int heldReferences = 0;            // system modules: references taken and not given back
 };
 
 // All modules of the process, behind the loader lock.
@@ -44,6 +46,7 @@ struct ModuleTable {
   std::vector<std::unique_ptr<ModuleRecord>> listed;     // in the order they were added
   std::vector<std::unique_ptr<ModuleRecord>> system;     // kernel32, psapi
   uint64_t arrivals = 0;                                 // the last arrival number given out
+  std::vector<ExportLookup> exportLookups;               // every GetProcAddress call
 };
 
 // The one module table of the process, created on first use and never destroyed.

@@ -187,6 +187,22 @@ void SetSystemExportEnabled(const std::string& name, bool enabled);
 // is missing. Both load by default.
 void SetSystemModuleLoadable(const std::string& fileName, bool loadable);
 
+// References that LoadLibrary and GetModuleHandleEx took on a built-in system
+// module ("kernel32", "psapi") and FreeLibrary has not yet given back. The
+// module stays loaded whatever the count, as kernel32 does on Windows.
+int SystemModuleReferences(const std::string& fileName);
+
+// One GetProcAddress call: the module handle it was given and the export asked
+// for, by name, or by ordinal (a name pointer below 0x10000; `name` empty).
+struct ExportLookup {
+  win::Module module;
+  std::string name;
+  uint32_t ordinal;
+};
+// Every GetProcAddress call since the last ClearExportLookups (or UnloadAll), in call order.
+std::vector<ExportLookup> ExportLookups();
+void ClearExportLookups();
+
 // Add a module that is listed by the module enumeration and answers
 // GetModuleFileName, but has no code behind it (no exports). For tests of
 // long module lists and long paths. Returns its handle.
@@ -194,8 +210,9 @@ win::Module AddListedModule(const std::string& windowsPath);
 
 // Unload every library loaded through LoadLibrary, whatever its count or pin
 // (latest first, each told of process detach), forget the listed modules and
-// make the system modules loadable with their exports on, so the next load
-// starts from fresh globals.
+// make the system modules loadable with their exports on and no references
+// held, and forget the export look-ups, so the next load starts from fresh
+// globals.
 void UnloadAll();
 
 }  // namespace standin

@@ -213,10 +213,15 @@ TEST_P(Enumerator, UsesKernel32ThenPsapiElseTheDoNothingPad) {
   standin::SetSystemModuleLoadable("kernel32", c.kernelLoads);
   standin::SetSystemModuleLoadable("psapi", c.psapiLoads);
   const LoadedModule pad = Load(Variant::ByName);
+  const int kernelHeld = standin::SystemModuleReferences("kernel32");
+  const int psapiHeld = standin::SystemModuleReferences("psapi");
 
   EXPECT_EQ(gamepad_.bind(), c.bound);
   EXPECT_EQ(*gamepad_.pad, c.bound ? static_cast<IGInputPad*>(pad.api.pad()) : gamepad_.safeMode());
   EXPECT_EQ(pad.api.getterCalls(), c.bound ? 1 : 0);
+  // Whichever library the enumeration came from, or failed to come from, is released again.
+  EXPECT_EQ(standin::SystemModuleReferences("kernel32"), kernelHeld);
+  EXPECT_EQ(standin::SystemModuleReferences("psapi"), psapiHeld);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "host_sim/plugin_symbols.h"
 #include "outside_libs/debugmenu/debugmenu_standin.h"
@@ -18,6 +19,13 @@ namespace fs = std::filesystem;
 constexpr int32_t kBinderNotFound = 1;
 constexpr int32_t kBinderRegistered = 2;
 constexpr char kMenuFile[] = "debugmenu.dll";
+// The menu library's exports the binder binds, in the order it binds them.
+const std::vector<std::string> kMenuExportNames = {
+    "DebugMenuAddInt8",         "DebugMenuAddInt16",       "DebugMenuAddInt32",
+    "DebugMenuAddInt64",        "DebugMenuAddUInt8",       "DebugMenuAddUInt16",
+    "DebugMenuAddUInt32",       "DebugMenuAddUInt64",      "DebugMenuAddFloat32",
+    "DebugMenuAddFloat64",      "DebugMenuAddCmd",         "DebugMenuEntrySetWrap",
+    "DebugMenuEntrySetStrings", "DebugMenuEntrySetAddress"};
 constexpr char kCategory[] = "Orvane";
 constexpr char kNotice[] = "You're using r6-LCS version, which has hardcoded LCS features.";
 
@@ -131,6 +139,17 @@ class MenuTest : public HostTest {
     }
   }
 
+  // The names GetProcAddress was asked for on a module so far, in order (before the test asks
+  // any itself, the plug-in's alone).
+  std::vector<std::string> ExportsAskedOf(win::Module module) const {
+    std::vector<std::string> names;
+    for (const standin::ExportLookup& lookup : standin::ExportLookups()) {
+      if (lookup.module != module) continue;
+      names.push_back(lookup.name.empty() ? "#" + std::to_string(lookup.ordinal) : lookup.name);
+    }
+    return names;
+  }
+
   ScratchFolder scratch_;
   fs::path game_ = scratch_.path() / "game";
   fs::path current_ = scratch_.path() / "current";
@@ -177,6 +196,7 @@ TEST_P(MenuFound, RegistersTheNoticeAndTheSettingsOnceAndAlwaysContinues) {
   }
   const win::Module menu = standin::FindModule(kMenuFile);
   ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(ExportsAskedOf(menu), kMenuExportNames) << "the fourteen exports, once, in order";
   EXPECT_EQ(fs::path(LoadedFrom(menu)), menuFolder / kMenuFile);
   ExpectOrvaneEntries(MenuOf(menu));
 }

@@ -459,6 +459,40 @@ TEST_F(LibraryFolderTest, AMissingSystemLibraryLoadsAgainOnceSwitchedBack) {
   EXPECT_NE(LoadLibraryA("psapi"), nullptr);
 }
 
+TEST_F(LibraryFolderTest, SystemModuleReferencesCountLoadsNotYetFreed) {
+  const int before = standin::SystemModuleReferences("psapi");
+  const win::Module psapi = LoadLibraryA("psapi");
+  ASSERT_NE(LoadLibraryW(u"PSAPI.DLL"), nullptr);
+  EXPECT_EQ(standin::SystemModuleReferences("psapi"), before + 2);
+  EXPECT_TRUE(FreeLibrary(psapi));
+  EXPECT_EQ(standin::SystemModuleReferences("psapi.dll"), before + 1);
+  EXPECT_TRUE(FreeLibrary(psapi));
+  EXPECT_EQ(standin::SystemModuleReferences("psapi"), before);
+  // More releases than loads change nothing: the module stays, as kernel32 does.
+  EXPECT_TRUE(FreeLibrary(psapi));
+  EXPECT_EQ(standin::SystemModuleReferences("psapi"), before);
+  EXPECT_NE(GetProcAddress(psapi, "EnumProcessModules"), nullptr);
+}
+
+TEST_F(LibraryFolderTest, ExportLookupsRecordEveryCallInOrder) {
+  const win::Module kernel = LoadLibraryA("kernel32");
+  standin::ClearExportLookups();
+  GetProcAddress(kernel, "K32EnumProcessModules");
+  GetProcAddress(kernel, Ordinal(7));
+  GetProcAddress(nullptr, "NoSuchExport");
+
+  const std::vector<standin::ExportLookup> lookups = standin::ExportLookups();
+  ASSERT_EQ(lookups.size(), 3u);
+  EXPECT_EQ(lookups[0].module, kernel);
+  EXPECT_EQ(lookups[0].name, "K32EnumProcessModules");
+  EXPECT_EQ(lookups[1].name, "");
+  EXPECT_EQ(lookups[1].ordinal, 7u);
+  EXPECT_EQ(lookups[2].module, nullptr);
+  EXPECT_EQ(lookups[2].name, "NoSuchExport");
+  standin::ClearExportLookups();
+  EXPECT_TRUE(standin::ExportLookups().empty());
+}
+
 TEST_F(LibraryFolderTest, UnloadAllSwitchesSystemExportsBackOnAndForgetsListedModules) {
   standin::SetSystemExportEnabled("K32EnumProcessModules", false);
   standin::SetSystemExportEnabled("EnumProcessModules", false);
