@@ -257,6 +257,7 @@ void UnloadAll() {
     record->heldReferences = 0;
   }
   table.exportLookups.clear();
+  table.fileNameQueries.clear();
 }
 
 }  // namespace standin

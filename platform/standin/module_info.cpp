@@ -22,6 +22,13 @@ constexpr uintptr_t kOrdinalLimit = 0x10000;
 // The pseudo handle of the current process.
 const win::Handle kCurrentProcess = reinterpret_cast<win::Handle>(~uintptr_t{0});
 
+// Keeps a GetModuleFileName call in the record.
+void RecordFileNameQuery(win::Module module) {
+  ModuleTable& table = detail::Modules();
+  std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
+  table.fileNameQueries.push_back(module);
+}
+
 // A GetProcAddress call as the record keeps it.
 ExportLookup LookupOf(win::Module module, const char* name) {
   const auto value = reinterpret_cast<uintptr_t>(name);
@@ -56,7 +63,8 @@ bool ModulePath(win::Module module, std::string* path) {
   std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
   const ModuleRecord* record =
       module == nullptr ? &table.program : detail::FindByHandle(table, module);
-  if (record == nullptr) {
+  // A listed module without a path stands for one whose path cannot be read.
+  if (record == nullptr || record->windowsPath.empty()) {
     SetLastError(win::kErrorModNotFound);
     return false;
   }
@@ -124,6 +132,7 @@ extern "C" {
 
 // The module's Windows path as an ANSI string.
 win::Dword CC_STDCALL GetModuleFileNameA(win::Module module, char* path, win::Dword size) {
+  standin::RecordFileNameQuery(module);
   std::string found;
   if (!standin::ModulePath(module, &found)) return 0;
   return standin::CopyModulePath(found, path, size);
@@ -131,6 +140,7 @@ win::Dword CC_STDCALL GetModuleFileNameA(win::Module module, char* path, win::Dw
 
 // The module's Windows path as a wide string.
 win::Dword CC_STDCALL GetModuleFileNameW(win::Module module, win::WChar* path, win::Dword size) {
+  standin::RecordFileNameQuery(module);
   std::string found;
   if (!standin::ModulePath(module, &found)) return 0;
   return standin::CopyModulePath(standin::detail::WideFromUtf8(found), path, size);

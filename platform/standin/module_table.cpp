@@ -263,10 +263,17 @@ std::vector<ExportLookup> ExportLookups() {
   return table.exportLookups;
 }
 
-void ClearExportLookups() {
+std::vector<win::Module> ModuleFileNameQueries() {
+  detail::ModuleTable& table = detail::Modules();
+  std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
+  return table.fileNameQueries;
+}
+
+void ClearModuleQueries() {
   detail::ModuleTable& table = detail::Modules();
   std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
   table.exportLookups.clear();
+  table.fileNameQueries.clear();
 }
 
 win::Module AddListedModule(const std::string& windowsPath) {

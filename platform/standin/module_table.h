@@ -47,6 +47,7 @@ struct ModuleTable {
   std::vector<std::unique_ptr<ModuleRecord>> system;     // kernel32, psapi
   uint64_t arrivals = 0;                                 // the last arrival number given out
   std::vector<ExportLookup> exportLookups;               // every GetProcAddress call
+  std::vector<win::Module> fileNameQueries;              // every GetModuleFileName call
 };
 
 // The one module table of the process, created on first use and never destroyed.

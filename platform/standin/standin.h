@@ -199,19 +199,25 @@ struct ExportLookup {
   std::string name;
   uint32_t ordinal;
 };
-// Every GetProcAddress call since the last ClearExportLookups (or UnloadAll), in call order.
+// Every GetProcAddress call since the last ClearModuleQueries (or UnloadAll), in call order.
 std::vector<ExportLookup> ExportLookups();
-void ClearExportLookups();
+// The module handle of every GetModuleFileNameA and GetModuleFileNameW call since the last
+// ClearModuleQueries (or UnloadAll), in call order, failed calls included.
+std::vector<win::Module> ModuleFileNameQueries();
+// Forgets the export look-ups and the file-name queries.
+void ClearModuleQueries();
 
 // Add a module that is listed by the module enumeration and answers
 // GetModuleFileName, but has no code behind it (no exports). For tests of
-// long module lists and long paths. Returns its handle.
+// long module lists and long paths; an empty path makes GetModuleFileName
+// fail for it (ERROR_MOD_NOT_FOUND, the buffer untouched), as for a module
+// whose path cannot be read. Returns its handle.
 win::Module AddListedModule(const std::string& windowsPath);
 
 // Unload every library loaded through LoadLibrary, whatever its count or pin
 // (latest first, each told of process detach), forget the listed modules and
 // make the system modules loadable with their exports on and no references
-// held, and forget the export look-ups, so the next load starts from fresh
+// held, and forget the export look-ups and file-name queries, so the next load starts from fresh
 // globals.
 void UnloadAll();
 

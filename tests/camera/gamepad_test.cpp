@@ -117,6 +117,33 @@ class GamepadTest : public HostTest {
     return LoadModule(copy);
   }
 
+  // The modules the stand-in's enumeration reports now, in its order.
+  static std::vector<win::Module> EnumeratedModules() {
+    const win::Module kernel = LoadLibraryW(u"kernel32");
+    const auto enumerate = reinterpret_cast<win::EnumProcessModulesFn>(
+        GetProcAddress(kernel, "K32EnumProcessModules"));
+    std::vector<win::Module> modules(EnumeratedModuleCount());
+    win::Dword needed = 0;
+    EXPECT_TRUE(enumerate(GetCurrentProcess(), modules.data(),
+                          static_cast<win::Dword>(modules.size() * sizeof(win::Module)), &needed));
+    FreeLibrary(kernel);
+    return modules;
+  }
+
+  // The modules asked for a pad getter ("GetGInputInterface", then ordinal 1) since the last
+  // ClearModuleQueries, once each, in order.
+  static std::vector<win::Module> ModulesAskedForAGetter() {
+    std::vector<win::Module> modules;
+    for (const standin::ExportLookup& lookup : standin::ExportLookups()) {
+      const bool getter =
+          lookup.name == "GetGInputInterface" || (lookup.name.empty() && lookup.ordinal == 1);
+      if (getter && (modules.empty() || modules.back() != lookup.module)) {
+        modules.push_back(lookup.module);
+      }
+    }
+    return modules;
+  }
+
   // The number of modules the stand-in's enumeration reports now.
   static uint32_t EnumeratedModuleCount() {
     const win::Module kernel = LoadLibraryW(u"kernel32");
@@ -147,9 +174,13 @@ TEST_P(Selection, BindsTheFirstUsableCandidateOnceAndHoldsItsModule) {
   const SelectionCase& c = GetParam();
   std::vector<LoadedModule> loaded;
   for (Variant variant : c.loaded) loaded.push_back(Load(variant));
+  const std::vector<win::Module> enumerated = EnumeratedModules();
+  standin::ClearModuleQueries();
 
   const bool bound = gamepad_.bind();
   EXPECT_EQ(bound, c.winner >= 0);
+  // Every listed module's path is read, once (no path here is cut), in enumeration order.
+  EXPECT_EQ(standin::ModuleFileNameQueries(), enumerated);
   IGInputPad* expectedPad =
       c.winner >= 0 ? static_cast<IGInputPad*>(loaded[c.winner].api.pad()) : gamepad_.safeMode();
   EXPECT_EQ(*gamepad_.pad, expectedPad);
@@ -208,17 +239,21 @@ class Enumerator : public GamepadTest, public ::testing::WithParamInterface<Enum
 
 TEST_P(Enumerator, UsesKernel32ThenPsapiElseTheDoNothingPad) {
   const EnumeratorCase& c = GetParam();
+  const LoadedModule pad = Load(Variant::ByName);
+  const std::vector<win::Module> enumerated = EnumeratedModules();
   standin::SetSystemExportEnabled("K32EnumProcessModules", c.kernelExport);
   standin::SetSystemExportEnabled("EnumProcessModules", c.psapiExport);
   standin::SetSystemModuleLoadable("kernel32", c.kernelLoads);
   standin::SetSystemModuleLoadable("psapi", c.psapiLoads);
-  const LoadedModule pad = Load(Variant::ByName);
+  standin::ClearModuleQueries();
   const int kernelHeld = standin::SystemModuleReferences("kernel32");
   const int psapiHeld = standin::SystemModuleReferences("psapi");
 
   EXPECT_EQ(gamepad_.bind(), c.bound);
   EXPECT_EQ(*gamepad_.pad, c.bound ? static_cast<IGInputPad*>(pad.api.pad()) : gamepad_.safeMode());
   EXPECT_EQ(pad.api.getterCalls(), c.bound ? 1 : 0);
+  // Without an enumeration no module is looked at.
+  EXPECT_EQ(standin::ModuleFileNameQueries(), c.bound ? enumerated : std::vector<win::Module>{});
   // Whichever library the enumeration came from, or failed to come from, is released again.
   EXPECT_EQ(standin::SystemModuleReferences("kernel32"), kernelHeld);
   EXPECT_EQ(standin::SystemModuleReferences("psapi"), psapiHeld);
@@ -243,7 +278,7 @@ struct NoMemoryCase {
   const char* name;
   std::size_t refusedBytes;   // the one malloc or realloc request that fails
   uint32_t totalModules;      // what the enumeration reports, the pad included
-  bool padFirst;              // the pad loaded before the other modules, else after them
+  uint32_t beforePad;         // modules listed before the pad
   std::size_t padPathLength;  // 0: the pad's own build path
   bool bound;
   friend void PrintTo(const NoMemoryCase& c, std::ostream* os) { *os << c.name; }
@@ -278,16 +313,20 @@ class NoMemory : public GamepadTest, public ::testing::WithParamInterface<NoMemo
 // for all of them (4 bytes each).
 TEST_P(NoMemory, FallsBackAsTheBindingLaysDown) {
   const NoMemoryCase& c = GetParam();
-  LoadedModule pad;
-  if (c.padFirst) pad = LoadPad(c.padPathLength);
-  AddModulesUpTo(c.padFirst ? c.totalModules : c.totalModules - 1);
-  if (!c.padFirst) pad = LoadPad(c.padPathLength);
+  AddModulesUpTo(c.beforePad);
+  const LoadedModule pad = LoadPad(c.padPathLength);
   ASSERT_TRUE(pad.controlled);
+  ASSERT_EQ(EnumeratedModules().at(c.beforePad), pad.module);
+  AddModulesUpTo(c.totalModules);
   ASSERT_EQ(EnumeratedModuleCount(), c.totalModules);
 
+  standin::ClearModuleQueries();
   FailNextAllocationOf(c.refusedBytes);
   const bool bound = gamepad_.bind();
   EXPECT_TRUE(AllocationFailed()) << "no request of " << c.refusedBytes << " bytes was made";
+  // Only a module that made it into the list of candidates is asked for its getter.
+  EXPECT_EQ(ModulesAskedForAGetter(),
+            c.bound ? std::vector<win::Module>{pad.module} : std::vector<win::Module>{});
 
   EXPECT_EQ(bound, c.bound);
   EXPECT_EQ(*gamepad_.pad, c.bound ? static_cast<IGInputPad*>(pad.api.pad()) : gamepad_.safeMode());
@@ -299,15 +338,16 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, NoMemory,
     ::testing::Values(
         // No handle buffer: no candidates at all.
-        NoMemoryCase{"NoHandleBuffer", 1024, 10, true, 0, false},
+        NoMemoryCase{"NoHandleBuffer", 1024, 10, 5, 0, false},
         // The buffer cannot grow: the 256 handles of the first call are listed.
-        NoMemoryCase{"NoRoomToGrowPadAmongTheFirst256", 1200, 300, true, 0, true},
-        NoMemoryCase{"NoRoomToGrowPadBeyondTheFirst256", 1200, 300, false, 0, false},
+        NoMemoryCase{"NoRoomToGrowPadAmongTheFirst256", 1200, 300, 200, 0, true},
+        NoMemoryCase{"NoRoomToGrowPadLastOfTheFirst256", 1200, 300, 255, 0, true},
+        NoMemoryCase{"NoRoomToGrowPadBeyondTheFirst256", 1200, 300, 256, 0, false},
         // No path buffer: nothing is listed.
-        NoMemoryCase{"NoPathBuffer", 520, 10, true, 0, false},
+        NoMemoryCase{"NoPathBuffer", 520, 10, 5, 0, false},
         // A cut path that cannot be read whole leaves its module out, even where the cut
         // (259 characters and the terminator) still holds a name beginning with "GInput".
-        NoMemoryCase{"NoRoomToDoubleALongPath", 1040, 10, true, 265, false}),
+        NoMemoryCase{"NoRoomToDoubleALongPath", 1040, 10, 5, 265, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- More than 256 modules ----------------------------------------------------------
@@ -367,6 +407,21 @@ INSTANTIATE_TEST_SUITE_P(Counts, ManyModules,
                                            ManyModulesCase{"OneMoreThanTheFirstBuffer", 257},
                                            ManyModulesCase{"SixHundred", 600}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A module whose path cannot be read (GetModuleFileNameW answers 0) is left out of the list,
+// whatever the path buffer still holds from the module before it.
+TEST_F(GamepadTest, AModuleWhosePathCannotBeReadIsLeftOut) {
+  const LoadedModule nullPad = Load(Variant::NullPad);
+  const win::Module unreadable = standin::AddListedModule("");
+  ASSERT_NE(unreadable, nullptr);
+  win::WChar path[260];
+  ASSERT_EQ(GetModuleFileNameW(unreadable, path, 260), 0u);
+  standin::ClearModuleQueries();
+
+  EXPECT_FALSE(gamepad_.bind());
+  EXPECT_EQ(ModulesAskedForAGetter(), std::vector<win::Module>{nullPad.module});
+  EXPECT_EQ(*gamepad_.pad, gamepad_.safeMode());
+}
 
 // ---- Long module paths -------------------------------------------------------------
 

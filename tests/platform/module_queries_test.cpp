@@ -474,12 +474,35 @@ TEST_F(LibraryFolderTest, SystemModuleReferencesCountLoadsNotYetFreed) {
   EXPECT_NE(GetProcAddress(psapi, "EnumProcessModules"), nullptr);
 }
 
-TEST_F(LibraryFolderTest, ExportLookupsRecordEveryCallInOrder) {
+TEST_F(LibraryFolderTest, AListedModuleWithoutPathFailsFileNameQueriesAndLeavesTheBuffer) {
+  const win::Module listed = standin::AddListedModule("");
+  ASSERT_NE(listed, nullptr);
+  char path[16] = "untouched";
+  win::WChar widePath[16] = {u'u', 0};
+  SetLastError(win::kErrorSuccess);
+  EXPECT_EQ(GetModuleFileNameA(listed, path, sizeof path), 0u);
+  EXPECT_EQ(GetLastError(), win::kErrorModNotFound);
+  EXPECT_STREQ(path, "untouched");
+  EXPECT_EQ(GetModuleFileNameW(listed, widePath, 16), 0u);
+  EXPECT_EQ(widePath[0], u'u');
+}
+
+TEST_F(LibraryFolderTest, ModuleQueriesRecordEveryCallInOrder) {
   const win::Module kernel = LoadLibraryA("kernel32");
-  standin::ClearExportLookups();
+  const win::Module listed = standin::AddListedModule("Z:\\listed\\Some.dll");
+  standin::ClearModuleQueries();
   GetProcAddress(kernel, "K32EnumProcessModules");
   GetProcAddress(kernel, Ordinal(7));
   GetProcAddress(nullptr, "NoSuchExport");
+  char path[8];
+  win::WChar widePath[8];
+  GetModuleFileNameA(listed, path, sizeof path);
+  GetModuleFileNameW(kernel, widePath, 8);
+  GetModuleFileNameA(reinterpret_cast<win::Module>(uintptr_t{0x10}), path, sizeof path);
+
+  EXPECT_EQ(
+      standin::ModuleFileNameQueries(),
+      (std::vector<win::Module>{listed, kernel, reinterpret_cast<win::Module>(uintptr_t{0x10})}));
 
   const std::vector<standin::ExportLookup> lookups = standin::ExportLookups();
   ASSERT_EQ(lookups.size(), 3u);
@@ -489,8 +512,9 @@ TEST_F(LibraryFolderTest, ExportLookupsRecordEveryCallInOrder) {
   EXPECT_EQ(lookups[1].ordinal, 7u);
   EXPECT_EQ(lookups[2].module, nullptr);
   EXPECT_EQ(lookups[2].name, "NoSuchExport");
-  standin::ClearExportLookups();
+  standin::ClearModuleQueries();
   EXPECT_TRUE(standin::ExportLookups().empty());
+  EXPECT_TRUE(standin::ModuleFileNameQueries().empty());
 }
 
 TEST_F(LibraryFolderTest, UnloadAllSwitchesSystemExportsBackOnAndForgetsListedModules) {
