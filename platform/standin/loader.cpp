@@ -223,7 +223,7 @@ win::Bool GetModuleHandleExAny(win::Dword flags, const void* name, bool wide, wi
   ModuleTable& table = detail::Modules();
   std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
   ModuleRecord* record = ModuleNamed(table, flags, name, wide);
-  if (record == nullptr) {
+  if (record == nullptr || record->handlesRefused) {
     *module = nullptr;
     SetLastError(win::kErrorModNotFound);
     return win::kFalse;

@@ -257,6 +257,14 @@ int SystemModuleReferences(const std::string& fileName) {
   return 0;
 }
 
+void RefuseModuleHandles(win::Module module) {
+  detail::ModuleTable& table = detail::Modules();
+  std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
+  if (detail::ModuleRecord* record = detail::FindByHandle(table, module)) {
+    record->handlesRefused = true;
+  }
+}
+
 std::vector<ExportLookup> ExportLookups() {
   detail::ModuleTable& table = detail::Modules();
   std::lock_guard<std::recursive_mutex> lock(table.loaderLock);

@@ -32,6 +32,7 @@ struct ModuleRecord {
   bool exportEnabled = true;         // system modules: whether the export is offered
   bool loadable = true;              // system modules: whether LoadLibrary gives them out
   int heldReferences = 0;            // system modules: references taken and not given back
+  bool handlesRefused = false;       // GetModuleHandleEx fails for it
 };
 
 // All modules of the process, behind the loader lock.

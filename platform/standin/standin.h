@@ -192,6 +192,11 @@ void SetSystemModuleLoadable(const std::string& fileName, bool loadable);
 // module stays loaded whatever the count, as kernel32 does on Windows.
 int SystemModuleReferences(const std::string& fileName);
 
+// Make GetModuleHandleEx fail for a loaded module from now on, by name or by an
+// address inside it (ERROR_MOD_NOT_FOUND, no reference taken), as for a module
+// that is being unloaded. It lasts until the module unloads.
+void RefuseModuleHandles(win::Module module);
+
 // One GetProcAddress call: the module handle it was given and the export asked
 // for, by name, or by ordinal (a name pointer below 0x10000; `name` empty).
 struct ExportLookup {

@@ -408,6 +408,31 @@ INSTANTIATE_TEST_SUITE_P(Counts, ManyModules,
                                            ManyModulesCase{"SixHundred", 600}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A candidate whose getter answers but whose module takes no reference is passed over.
+TEST_F(GamepadTest, APadWhoseModuleTakesNoReferenceIsPassedOver) {
+  const LoadedModule refusing = Load(Variant::ByName);
+  standin::RefuseModuleHandles(refusing.module);
+  const LoadedModule next = Load(Variant::ByOrdinal);
+
+  EXPECT_TRUE(gamepad_.bind());
+  EXPECT_EQ(refusing.api.getterCalls(), 1);
+  EXPECT_EQ(*gamepad_.pad, static_cast<IGInputPad*>(next.api.pad()));
+  EXPECT_EQ(*gamepad_.module, next.module);
+  EXPECT_EQ(standin::ModuleRefCount(refusing.module), 1);
+}
+
+TEST_F(GamepadTest, TheOnlyPadWhoseModuleTakesNoReferenceLeavesTheDoNothingPad) {
+  const LoadedModule refusing = Load(Variant::ByName);
+  standin::RefuseModuleHandles(refusing.module);
+
+  EXPECT_FALSE(gamepad_.bind());
+  EXPECT_EQ(refusing.api.getterCalls(), 1);
+  EXPECT_EQ(*gamepad_.pad, gamepad_.safeMode());
+  gamepad_.setUp();
+  EXPECT_EQ(*gamepad_.setupState, kSetupNotInUse);
+  EXPECT_EQ(refusing.api.callCount(), 0) << "the refused pad is never configured";
+}
+
 // A module whose path cannot be read (GetModuleFileNameW answers 0) is left out of the list,
 // whatever the path buffer still holds from the module before it.
 TEST_F(GamepadTest, AModuleWhosePathCannotBeReadIsLeftOut) {
@@ -493,16 +518,18 @@ TEST_P(CompareNoCase, ComparesAtMostCountCharactersIgnoringLetterCase) {
   EXPECT_EQ(gamepad_.compareNoCase(c.text.c_str(), u"GInput", c.count) == 0, c.equal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, CompareNoCase,
-                         ::testing::Values(CompareCase{"SameCase", u"GInput", 6, true},
-                                           CompareCase{"LowerCase", u"ginput", 6, true},
-                                           CompareCase{"LongerText", u"GINPUTPad", 6, true},
-                                           CompareCase{"ShorterText", u"GInpu", 6, false},
-                                           CompareCase{"ShorterTextWithinCount", u"GInpu", 5, true},
-                                           CompareCase{"DifferentLetter", u"GOnput", 6, false},
-                                           CompareCase{"NotFoldedBeyondAscii", u"G\u0130nput", 6,
-                                                       false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CompareNoCase,
+    ::testing::Values(CompareCase{"SameCase", u"GInput", 6, true},
+                      CompareCase{"LowerCase", u"ginput", 6, true},
+                      CompareCase{"LongerText", u"GINPUTPad", 6, true},
+                      CompareCase{"ShorterText", u"GInpu", 6, false},
+                      CompareCase{"ShorterTextWithinCount", u"GInpu", 5, true},
+                      CompareCase{"DifferentLetter", u"GOnput", 6, false},
+                      CompareCase{"DifferentFirstLetter", u"XInput", 6, false},
+                      CompareCase{"EqualTextShorterThanCount", u"GInput", 10, true},
+                      CompareCase{"NotFoldedBeyondAscii", u"G\u0130nput", 6, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The do-nothing pad ----------------------------------------------------------
 

@@ -56,8 +56,27 @@ INSTANTIATE_TEST_SUITE_P(
                    10.0f * ((1.0f * 0.01f) * 25.0f)},
         SmoothCase{"speed_clamped_to_positive_desired", 3, 5, 0, 0, 1, 1, 0, 5, 15},
         SmoothCase{"speed_clamped_to_negative_desired", 3, -5, 0, 0, 1, 1, 0, -5, -15},
-        SmoothCase{"no_clamp_when_desired_is_zero", 1, 2, 2, 2, 1, 0.5f, 0, 1, 3}),
+        SmoothCase{"no_clamp_when_desired_is_zero", 1, 2, 2, 2, 1, 0.5f, 0, 1, 3},
+        // desired 0, new speed ((0 - -2) x 0.5) x 1 + -2 = -1, below desired: still no clamp.
+        SmoothCase{"no_clamp_when_desired_is_zero_and_the_speed_falls_below", 1, 2, 2, -2, 1, 0.5f,
+                   0, -1, 1},
+        // d 2, desired 2 x 0.5 = 1, new speed (1 x 0.5) x 1 = 0.5.
+        SmoothCase{"gain_scales_the_difference", 1, 2, 0, 0, 0.5f, 0.5f, 0, 0.5f, 0.5f},
+        // desired 0.05 and new speed (0.05 x 0.5) x 1 = 0.025, not past it: no clamp.
+        SmoothCase{"small_desired_not_overshot_is_no_clamp", 1, 0.05f, 0, 0, 1, 0.5f, 0,
+                   (0.05f * 0.5f) * 1.0f, 1.0f * ((0.05f * 0.5f) * 1.0f)},
+        // desired 0.05 and new speed ((0.05 - 0.1) x 0.5) x 1 + 0.1 = 0.075, past it: 0.05.
+        SmoothCase{"small_desired_overshot_is_clamped", 1, 0.05f, 0, 0.1f, 1, 0.5f, 0, 0.05f,
+                   0.05f},
+        // desired -0.05 and new speed ((-0.05 - -0.1) x 0.5) x 1 + -0.1 = -0.075: -0.05.
+        SmoothCase{"small_negative_desired_overshot_is_clamped", 1, -0.05f, 0, -0.1f, 1, 0.5f, 0,
+                   -0.05f, -0.05f}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostTest, NoCameraModeIsRecordedBeforeTheFirstSmoothing) {
+  BuildAndLoad(HostKind::TitleV);
+  EXPECT_EQ(*PluginGlobal<int32_t>(module_, hostsim::symbols::kLastCameraModeId), 0);
+}
 
 TEST_F(HostTest, SmoothAngleRecordsTheActiveCameraMode) {
   BuildAndLoad(HostKind::TitleV);

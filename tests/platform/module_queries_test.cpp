@@ -487,6 +487,21 @@ TEST_F(LibraryFolderTest, AListedModuleWithoutPathFailsFileNameQueriesAndLeavesT
   EXPECT_EQ(widePath[0], u'u');
 }
 
+TEST_F(LibraryFolderTest, RefusedModuleHandlesFailByAddressAndByNameWithoutAReference) {
+  const win::Module library = LoadFixture("fixture_plain.dll");
+  ASSERT_NE(library, nullptr);
+  standin::RefuseModuleHandles(library);
+  win::Module found = library;
+  SetLastError(win::kErrorSuccess);
+
+  EXPECT_FALSE(GetModuleHandleExA(0, "fixture_plain.dll", &found));
+  EXPECT_EQ(found, nullptr);
+  EXPECT_EQ(GetLastError(), win::kErrorModNotFound);
+  EXPECT_FALSE(GetModuleHandleExW(win::kModuleFlagFromAddress,
+                                  reinterpret_cast<const win::WChar*>(library), &found));
+  EXPECT_EQ(standin::ModuleRefCount(library), 1);
+}
+
 TEST_F(LibraryFolderTest, ModuleQueriesRecordEveryCallInOrder) {
   const win::Module kernel = LoadLibraryA("kernel32");
   const win::Module listed = standin::AddListedModule("Z:\\listed\\Some.dll");
