@@ -150,6 +150,15 @@ class MenuTest : public HostTest {
     return names;
   }
 
+  // How many times any module was asked for a menu export so far.
+  static int MenuExportLookups() {
+    int count = 0;
+    for (const standin::ExportLookup& lookup : standin::ExportLookups()) {
+      count += lookup.name.rfind("DebugMenu", 0) == 0 ? 1 : 0;
+    }
+    return count;
+  }
+
   ScratchFolder scratch_;
   fs::path game_ = scratch_.path() / "game";
   fs::path current_ = scratch_.path() / "current";
@@ -271,6 +280,9 @@ struct PathCase {
   std::size_t windowsFolderLength;  // the plug-in's folder, without the last backslash
   std::string pluginName;
   bool found;
+  // Also a copy of the menu library named as the cut plug-in path would name it: the
+  // 259 characters GetModuleFileNameA leaves, with LoadLibrary's default ".dll".
+  bool menuAtTheCut = false;
   friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -280,12 +292,20 @@ TEST_P(MenuBesideLongPath, LoadsOnlyWhatFitsTheBuffer) {
   const PathCase& c = GetParam();
   const fs::path folder = MakeFolderOfWindowsLength(plugins_, c.windowsFolderLength);
   PlaceBuilt(kMenuFile, folder, kMenuFile);
+  if (c.menuAtTheCut) {
+    const std::size_t nameKept = 259 - (c.windowsFolderLength + 1);
+    PlaceBuilt(kMenuFile, folder, c.pluginName.substr(0, nameKept) + ".dll");
+  }
   LoadPluginFrom(HostKind::TitleV, folder, c.pluginName);
+  standin::ClearModuleQueries();
 
   RunBinderCall();
   EXPECT_EQ(BinderState(), c.found ? kBinderRegistered : kBinderNotFound);
   const win::Module menu = standin::FindModule(kMenuFile);
   EXPECT_EQ(menu != nullptr, c.found);
+  if (!c.found) {
+    EXPECT_EQ(MenuExportLookups(), 0) << "no library was taken for the menu";
+  }
   if (menu != nullptr) {
     ExpectOrvaneEntries(MenuOf(menu));
   }
@@ -299,7 +319,10 @@ INSTANTIATE_TEST_SUITE_P(Lengths, MenuBesideLongPath,
                                            PathCase{"OneCharacterTooLong", 250, "O.asi", false},
                                            PathCase{"PluginFileNameCut", 200,
                                                     "O" + std::string(100, 'x') + ".asi", false},
-                                           PathCase{"FarBeyondTheBuffer", 700, "O.asi", false}),
+                                           PathCase{"FarBeyondTheBuffer", 700, "O.asi", false},
+                                           PathCase{"PluginFileNameCutBesideALibraryAtTheCut", 200,
+                                                    "O" + std::string(100, 'x') + ".asi", false,
+                                                    true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Flipping a setting as the menu does -------------------------------------
