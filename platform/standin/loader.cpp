@@ -258,6 +258,7 @@ void UnloadAll() {
   }
   table.exportLookups.clear();
   table.fileNameQueries.clear();
+  table.enumerationsUntilFailure = 0;
 }
 
 }  // namespace standin

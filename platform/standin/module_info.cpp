@@ -16,6 +16,9 @@ using detail::ModuleKind;
 using detail::ModuleRecord;
 using detail::ModuleTable;
 
+// What the module enumeration fails with when the list changed while it was read.
+constexpr win::Dword kErrorPartialCopy = 299;
+
 // Names below this value are ordinals, as MAKEINTRESOURCE makes them.
 constexpr uintptr_t kOrdinalLimit = 0x10000;
 
@@ -101,6 +104,10 @@ win::Bool EnumerateModules(win::Handle process, win::Module* modules, win::Dword
   }
   ModuleTable& table = detail::Modules();
   std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
+  if (table.enumerationsUntilFailure > 0 && --table.enumerationsUntilFailure == 0) {
+    SetLastError(kErrorPartialCopy);
+    return win::kFalse;
+  }
   const std::vector<const ModuleRecord*> order = detail::EnumerationOrder(table);
   const size_t fitting = std::min<size_t>(bytes / sizeof(win::Module), order.size());
   for (size_t i = 0; i < fitting; ++i) modules[i] = detail::HandleOf(*order[i]);

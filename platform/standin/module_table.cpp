@@ -257,6 +257,12 @@ int SystemModuleReferences(const std::string& fileName) {
   return 0;
 }
 
+void FailModuleEnumeration(int nth) {
+  detail::ModuleTable& table = detail::Modules();
+  std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
+  table.enumerationsUntilFailure = nth;
+}
+
 void RefuseModuleHandles(win::Module module) {
   detail::ModuleTable& table = detail::Modules();
   std::lock_guard<std::recursive_mutex> lock(table.loaderLock);

@@ -49,6 +49,7 @@ struct ModuleTable {
   uint64_t arrivals = 0;                                 // the last arrival number given out
   std::vector<ExportLookup> exportLookups;               // every GetProcAddress call
   std::vector<win::Module> fileNameQueries;              // every GetModuleFileName call
+  int enumerationsUntilFailure = 0;                      // 0: none fails; 1: the next
 };
 
 // The one module table of the process, created on first use and never destroyed.

@@ -192,6 +192,11 @@ void SetSystemModuleLoadable(const std::string& fileName, bool loadable);
 // module stays loaded whatever the count, as kernel32 does on Windows.
 int SystemModuleReferences(const std::string& fileName);
 
+// Make the nth module enumeration from now (1: the next, 0: none) fail with
+// ERROR_PARTIAL_COPY, as one does when the module list changes while it is
+// read; only that one, through kernel32's or psapi's export alike.
+void FailModuleEnumeration(int nth);
+
 // Make GetModuleHandleEx fail for a loaded module from now on, by name or by an
 // address inside it (ERROR_MOD_NOT_FOUND, no reference taken), as for a module
 // that is being unloaded. It lasts until the module unloads.
@@ -222,7 +227,8 @@ win::Module AddListedModule(const std::string& windowsPath);
 // Unload every library loaded through LoadLibrary, whatever its count or pin
 // (latest first, each told of process detach), forget the listed modules and
 // make the system modules loadable with their exports on and no references
-// held, and forget the export look-ups and file-name queries, so the next load starts from fresh
+// held, no enumeration set to fail, and forget the export look-ups and
+// file-name queries, so the next load starts from fresh
 // globals.
 void UnloadAll();
 

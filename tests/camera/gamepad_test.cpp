@@ -408,6 +408,39 @@ INSTANTIATE_TEST_SUITE_P(Counts, ManyModules,
                                            ManyModulesCase{"SixHundred", 600}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct FailedEnumerationCase {
+  const char* name;
+  int failingCall;  // which enumeration call fails: 1 the first, 2 the one after growing
+  uint32_t totalModules;
+  friend void PrintTo(const FailedEnumerationCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FailedEnumeration : public GamepadTest,
+                          public ::testing::WithParamInterface<FailedEnumerationCase> {};
+
+// A failed enumeration lists nothing, even when the first call of two had delivered handles.
+TEST_P(FailedEnumeration, ListsNoModuleAndLeavesTheDoNothingPad) {
+  const FailedEnumerationCase& c = GetParam();
+  const LoadedModule pad = Load(Variant::ByName);
+  for (uint32_t i = EnumeratedModuleCount(); i < c.totalModules; ++i) {
+    ASSERT_NE(standin::AddListedModule("Z:\\game\\extras\\Extra" + std::to_string(i) + ".dll"),
+              nullptr);
+  }
+  standin::ClearModuleQueries();
+  standin::FailModuleEnumeration(c.failingCall);
+
+  EXPECT_FALSE(gamepad_.bind());
+  EXPECT_TRUE(standin::ModuleFileNameQueries().empty());
+  EXPECT_EQ(pad.api.getterCalls(), 0);
+  EXPECT_EQ(*gamepad_.pad, gamepad_.safeMode());
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, FailedEnumeration,
+                         ::testing::Values(FailedEnumerationCase{"FirstCall", 1, 10},
+                                           FailedEnumerationCase{"FirstOfTwoCalls", 1, 300},
+                                           FailedEnumerationCase{"CallAfterGrowing", 2, 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A candidate whose getter answers but whose module takes no reference is passed over.
 TEST_F(GamepadTest, APadWhoseModuleTakesNoReferenceIsPassedOver) {
   const LoadedModule refusing = Load(Variant::ByName);

@@ -502,6 +502,19 @@ TEST_F(LibraryFolderTest, RefusedModuleHandlesFailByAddressAndByNameWithoutARefe
   EXPECT_EQ(standin::ModuleRefCount(library), 1);
 }
 
+TEST_F(LibraryFolderTest, AnEnumerationSetToFailFailsOnceWithPartialCopy) {
+  const auto enumerate = reinterpret_cast<win::EnumProcessModulesFn>(
+      GetProcAddress(LoadLibraryA("psapi"), "EnumProcessModules"));
+  win::Module modules[4] = {};
+  win::Dword needed = 0;
+  standin::FailModuleEnumeration(2);
+  EXPECT_TRUE(enumerate(GetCurrentProcess(), modules, sizeof modules, &needed));
+  SetLastError(win::kErrorSuccess);
+  EXPECT_FALSE(enumerate(GetCurrentProcess(), modules, sizeof modules, &needed));
+  EXPECT_EQ(GetLastError(), 299u);
+  EXPECT_TRUE(enumerate(GetCurrentProcess(), modules, sizeof modules, &needed));
+}
+
 TEST_F(LibraryFolderTest, ModuleQueriesRecordEveryCallInOrder) {
   const win::Module kernel = LoadLibraryA("kernel32");
   const win::Module listed = standin::AddListedModule("Z:\\listed\\Some.dll");
