@@ -20,7 +20,6 @@
 #include "host_sim/host_scene.h"
 #include "outside_libs/debugmenu/debugmenu_standin.h"
 #include "outside_libs/ginput/ginput_standin.h"
-#include "platform/standin/pe/pe_symbol_file.h"
 #include "platform/standin/standin.h"
 
 namespace hostsim {
@@ -139,17 +138,9 @@ void PrintPadLibrary(const std::string& file, win::Module module) {
   std::printf("\n");
 }
 
-// Places the plug-in in the game folder, with the symbol file a stripped one finds its
-// globals through.
-bool PlacePlugin(const GameFolder& game, const fs::path& plugin) {
-  if (!game.Place(plugin, "Orvane.asi")) return false;
-  const fs::path symbols = standin::pe::SymbolFileOf(plugin);
-  return symbols.empty() || game.Place(symbols, "Orvane.asi.debug");
-}
-
 // Fills the game folder: the plug-in, the menu library if wanted, the pad libraries.
 bool StageGameFolder(const GameFolder& game, const MenuOptions& options) {
-  bool staged = !game.path().empty() && PlacePlugin(game, options.plugin);
+  bool staged = !game.path().empty() && game.Place(options.plugin, "Orvane.asi");
   if (!options.withoutMenu)
     staged = staged && game.Place(BuiltFileBesideProgram(kMenuFile), kMenuFile);
   for (const std::string& variant : options.ginput) {
