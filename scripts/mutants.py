@@ -370,6 +370,14 @@ def run(command, cwd, env, timeout=None):
         return None, out
 
 
+def first_error(build_output):
+    """The compiler's first complaint, to show why a mutant was rejected."""
+    for line in build_output.splitlines():
+        if "error" in line.lower():
+            return line.strip()[:160]
+    return "build failed"
+
+
 class Worker:
     def __init__(self, index, scratch, build_jobs):
         self.index = index
@@ -394,7 +402,7 @@ class Worker:
         so the build folders' absolute paths are rewritten in place, times kept, and the
         copy starts out up to date instead of building from nothing."""
         shutil.copytree(first.tree, self.tree, symlinks=True)
-        old, new = str(first.tree).encode() + b"/", str(self.tree).encode() + b"/"
+        old, new = str(first.tree).encode(), str(self.tree).encode()
         assert len(old) == len(new)
         for directory, _, files in os.walk(self.tree / "build"):
             for name in files:
@@ -447,8 +455,9 @@ class Worker:
         original = source.read_text()
         try:
             source.write_text(mutant.apply(original.splitlines(keepends=True)))
-            if self.build() is not None:
-                return "rejected", ""
+            error = self.build()
+            if error is not None:
+                return "rejected", first_error(error)
             caught_by = self.run_suite(mutant.path)
             return ("caught", caught_by) if caught_by else ("survived", "")
         finally:
