@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Plants one small fault at a time in the plug-ins' sources and runs the suite on each.
 
-usage: scripts/mutants.py [--all | --sample N] [--seed S] [--only PATH ...] [--workers N]
-                          [--build-jobs N] [--list] [--scratch DIR] [--equivalent FILE]
-                          [--results FILE]
+usage: scripts/mutants.py [--all | --sample N | --survivors-of F] [--seed S] [--only PATH ...]
+                          [--workers N] [--build-jobs N] [--list] [--scratch DIR]
+                          [--equivalent FILE] [--results FILE]
 
 Every site a rule below matches in the plug-ins' sources (camera_plugin/, anim_plugin/,
 platform/host_access.cpp) is one mutant:
@@ -49,8 +49,11 @@ Options:
   --only PATH      only sites in this file or below this folder (repeatable)
   --workers N      parallel workers (default: half the cores, at most 6)
   --build-jobs N   make jobs of each build (default 1)
+  --survivors-of F only the mutants that survived in an earlier run's results file (after new
+                   tests, to see that they catch them now)
   --list           print the chosen mutants and stop
-  --scratch DIR    where the scratch copies live (default build/mutants)
+  --scratch DIR    where the scratch copies live (default build/mutants); two runs at once
+                   need two of them
   --equivalent F   the list of mutants that cannot change behaviour
                    (default scripts/mutants-equivalent.txt)
   --results F      also write every outcome there, one line each
@@ -467,7 +470,21 @@ class Worker:
 # ---- The loop ---------------------------------------------------------------
 
 
+def survivors_in(results_path):
+    """The keys of the mutants a results file lists as survived."""
+    keys = set()
+    for line in results_path.read_text().splitlines():
+        outcome, description = line.split("\t")[:2]
+        m = re.fullmatch(r"(\S+?):\d+: (.*?)  in  (.*)", description)
+        if outcome == "survived" and m:
+            keys.add((m.group(1), m.group(3), m.group(2)))
+    return keys
+
+
 def choose(all_sites, args):
+    if args.survivors_of:
+        keys = survivors_in(args.survivors_of)
+        return [m for m in all_sites if m.key() in keys]
     if args.all:
         return all_sites
     rng = random.Random(args.seed)
@@ -484,6 +501,7 @@ def main():
     parser.add_argument("--only", action="append", default=[])
     parser.add_argument("--workers", type=int, default=max(1, min(6, (os.cpu_count() or 2) // 2)))
     parser.add_argument("--build-jobs", type=int, default=1)
+    parser.add_argument("--survivors-of", type=Path)
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--scratch", type=Path, default=ROOT / "build" / "mutants")
     parser.add_argument("--equivalent", type=Path, default=ROOT / "scripts" /
@@ -503,7 +521,8 @@ def main():
     all_sites = [m for f in files for m in sites_in_file(f)]
     equivalent = read_equivalent(args.equivalent)
     chosen = choose(all_sites, args)
-    what = "every site" if args.all else f"a sample of {len(chosen)} (seed {args.seed})"
+    what = ("every site" if args.all else f"the {len(chosen)} survivors of {args.survivors_of}"
+            if args.survivors_of else f"a sample of {len(chosen)} (seed {args.seed})")
     print(f"mutants: {len(all_sites)} sites in {len(files)} files; running {what}", flush=True)
     if args.list:
         for m in chosen:
