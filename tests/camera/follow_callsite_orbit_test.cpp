@@ -296,6 +296,27 @@ TEST_P(MouseHold, FreezesTheAnglesUntilTheTimerRunsOut) {
   EXPECT_GT(ModeFloat("beta") - beta, 0.1f) << "the stick orbits again once the hold is over";
 }
 
+// A mouse move makes the pitch goal the current alpha before the move adds to
+// both, so the lag points the frame leaves lie on the new alpha's line, not
+// on the lagged view's: with alpha 0.3 above the reset's goal, 0.3 higher.
+TEST_P(MouseHold, AMouseMoveMakesThePitchGoalTheCurrentAlpha) {
+  Start(GetParam());
+  SetMouseSensitivity(0.5f);
+  ResetFrame();
+  const float goal = ModeFloat("alpha");  // minus the alpha offset: the reset's level view
+  mode().Set<float>("alpha", goal + 0.3f);
+  SetMouse(0.0f, 0.05f);
+  Frame();
+  const Vec3 target = ModeVec("targetPosition");
+  const float alpha = ModeFloat("alpha");
+  EXPECT_NEAR(alpha, goal + 0.3f + ((kFollowFieldOfView * 0.0125f) * 0.1f) * 0.5f *
+                                       kClass0.orbitInputGain,
+              1e-6);
+  // The lag points' elevation is the pitch goal plus the alpha offset.
+  EXPECT_NEAR(std::asin(Unit(Sub(target, State().laggedSource))[2]), alpha - goal, 1e-5);
+  EXPECT_NEAR(std::asin(Unit(Sub(target, State().distanceAnchor))[2]), alpha - goal, 1e-5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Titles, MouseHold, ValuesIn(kBothTitles),
                          [](const auto& info) { return TitleName(info.param); });
 
