@@ -145,6 +145,23 @@ TEST_P(VerticalGating, TheOutsidePadOrTheMouseFlagDecidesAndInvertsNegate) {
   }
 }
 
+// A dropped vertical stick is no input at all: the speed limit stays the
+// full 0.2, not the 0.1 of an upward input. From -0.3, k = 0.85: -0.255,
+// clamped to -0.2.
+TEST_F(FollowCallSite, ADroppedVerticalStickKeepsTheFullSpeedLimit) {
+  for (HostKind kind : kBothTitles) {
+    SCOPED_TRACE(TitleName(kind));
+    Start(kind);
+    SetMouse(0.0f, 0.0f, 0, 1);  // the mouse camera drops the vertical stick
+    SetSticks(0, 100);
+    ResetFrame();
+    mode().Set<float>("alphaSpeed", -0.3f);
+    Frame();
+    EXPECT_EQ(ModeFloat("alphaSpeed"), -kClass0.maxOrbitSpeed);
+    TearDown();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, VerticalGating,
                          Combine(ValuesIn(kBothTitles), ValuesIn(kGatingCases)),
                          TitleAndCaseName{});
@@ -376,6 +393,10 @@ constexpr LevelCase kLevelCases[] = {
     {"KeepsLevellingInTheMode", true, 18, 0, 0.3f, true, 0},
     {"LatchedInTheModeLeavesAlpha", true, 18, 1, 0.3f, false, 1},
     {"NearLevelSetsTheLatch", true, 16, 0, 0.04f, false, 1},
+    // The tolerance is 0.05 on either side.
+    {"JustPastTheToleranceLevels", true, 16, 0, 0.055f, true, 0},
+    {"JustPastTheToleranceBelowLevels", true, 16, 0, -0.055f, true, 0},
+    {"JustWithinTheToleranceBelowSetsTheLatch", true, 16, 0, -0.045f, false, 1},
     {"OtherModelsDoNotLevel", false, 16, 0, 0.3f, false, 0},
 };
 
