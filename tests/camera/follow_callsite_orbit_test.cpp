@@ -516,7 +516,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, AngleSnap, Combine(ValuesIn(kBothTitles), Values
 
 // ---- Pitch pull and kept orientation -------------------------------------------------
 
-enum class Grounded { Car, Bike };
+// The grounded vehicle: a plain car of class 0, 7 (the class-7 model) or 5
+// (the class-5 model), or a bike.
+enum class Grounded { Car, Class7Car, Class5Car, Bike };
 
 struct PullCase {
   const char* name;
@@ -533,6 +535,9 @@ constexpr PullCase kPullCases[] = {
     {"OneWheelIsNotGrounded", Grounded::Car, 1, 0.3f, true, false},
     {"BelowItsGoal", Grounded::Car, 2, -0.3f, true, false},
     {"TooCloseToTheAnchor", Grounded::Car, 2, 0.3f, false, false},
+    // Classes 0, 1 and 7 only.
+    {"GroundedClass7Car", Grounded::Class7Car, 2, 0.3f, true, true},
+    {"GroundedClass5CarIsNotPulled", Grounded::Class5Car, 2, 0.3f, true, false},
 };
 
 class PitchPull : public FollowCallSite,
@@ -545,6 +550,8 @@ TEST_P(PitchPull, DrawsAGroundedVehicleDownToItsGoal) {
   Start(kind);
   const bool bike = c.vehicle == Grounded::Bike;
   if (bike) scene().SetHandlingFlags(0x10000);
+  if (c.vehicle == Grounded::Class7Car) scene().SetModelIndex(models().turretB);
+  if (c.vehicle == Grounded::Class5Car) scene().SetModelIndex(models().class5);
   vehicle().Set<uint8_t>(bike ? "bikeContactCount" : "wheelContactCount", c.contacts);
   ResetFrame();
   const float goal = ModeFloat("alpha");  // the reset's level view sits on the goal
