@@ -477,6 +477,42 @@ TEST_P(PitchClamp, AlphaStopsAtTheClassLimitWithItsSpeed) {
 INSTANTIATE_TEST_SUITE_P(Cases, PitchClamp, Combine(ValuesIn(kBothTitles), ValuesIn(kClampCases)),
                          TitleAndCaseName{});
 
+// Alpha exactly on a limit is not beyond it: it keeps its speed. The lag
+// point straight above or below the target puts the pitch goal on the limit,
+// so alpha, started there, takes a step of zero. From -0.05, k = 0.85: -0.0425.
+struct OnLimitCase {
+  const char* name;
+  float lagPointHeight;  // above the target; the view from there is straight down or up
+  float alpha;           // the class's limit
+};
+
+constexpr OnLimitCase kOnLimitCases[] = {
+    {"OnTheLowerLimit", 5.0f, -1.5533f},
+    {"OnTheUpperLimit", -5.0f, 0.7854f},
+};
+
+class PitchOnLimit : public FollowCallSite,
+                     public ::testing::WithParamInterface<std::tuple<HostKind, OnLimitCase>> {};
+
+TEST_P(PitchOnLimit, AlphaExactlyOnALimitKeepsItsSpeed) {
+  const auto& [kind, c] = GetParam();
+  Start(kind);
+  Global<uint8_t>(kFixClipping) = 0;  // the class's own limit: the slope rule is off while it moves
+  vehicle().SetVec("velocity", {0.3f, 0.0f, 0.0f});
+  ResetFrame();
+  const Vec3 target = ModeVec("targetPosition");
+  State().laggedSource = Add(target, {0.0f, 0.0f, c.lagPointHeight});
+  mode().Set<float>("alpha", c.alpha);
+  mode().Set<float>("alphaSpeed", -0.05f);
+  Frame();
+  EXPECT_EQ(ModeFloat("alpha"), c.alpha);
+  EXPECT_FLOAT_EQ(ModeFloat("alphaSpeed"), Pow(kClass0.orbitSmoothing, 1.0f) * -0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PitchOnLimit,
+                         Combine(ValuesIn(kBothTitles), ValuesIn(kOnLimitCases)),
+                         TitleAndCaseName{});
+
 struct SnapCase {
   const char* name;
   float alphaNudge, betaNudge;
