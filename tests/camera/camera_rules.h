@@ -350,6 +350,9 @@ inline const WindowCase kWindowCases[] = {
     {"goal_within_a_quarter_turn_below_kept", -1.5f, 0.0f, -1.5f},
     {"goal_past_a_half_turn_above_moves_down_a_turn", 3.5f, 0.0f, -2.7831855f},
     {"goal_within_a_half_turn_above_kept", 3.0f, 0.0f, 3.0f},
+    // Both bounds belong to the window.
+    {"goal_exactly_a_quarter_turn_below_kept", -1.5707964f, 0.0f, -1.5707964f},
+    {"goal_exactly_a_half_turn_above_kept", 3.1415927f, 0.0f, 3.1415927f},
 };
 // clang-format on
 
