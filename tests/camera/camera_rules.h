@@ -275,6 +275,7 @@ inline const PassengerCase kPassengerCases[] = {
     {"sinks_when_the_seat_is_empty", 10.0f, 0.0f, {kBikeWithPassenger, kBikeWithPassenger, kBikeWithPassenger, kBikeAlone, kBikeAlone, kBikeAlone, kBikeAlone}, false, 0.0f},
     {"sinks_by_two_hundredths", 1.0f, 0.5f, {kBikeAlone}, true, 0.48f},
     {"held_at_zero_from_just_above", 1.0f, 0.01f, {kBikeAlone}, true, 0.0f},
+    {"sinks_to_eight_hundredths", 1.0f, 0.1f, {kBikeAlone}, true, 0.08f},
     {"car_drops_it_at_once", 1.0f, 0.5f, {kCarWithPassenger}, true, 0.0f},
     {"car_drops_it_and_bike_starts_from_zero", 10.0f, 0.0f, {kBikeWithPassenger, kBikeWithPassenger, kCarWithPassenger, kBikeWithPassenger}, false, 0.2f},
     {"setting_off_no_raise", 10.0f, 0.0f, {kSettingOffBike, kSettingOffBike}, false, 0.0f},
@@ -349,6 +350,9 @@ inline const WindowCase kWindowCases[] = {
     {"goal_within_a_quarter_turn_below_kept", -1.5f, 0.0f, -1.5f},
     {"goal_past_a_half_turn_above_moves_down_a_turn", 3.5f, 0.0f, -2.7831855f},
     {"goal_within_a_half_turn_above_kept", 3.0f, 0.0f, 3.0f},
+    // Both bounds belong to the window.
+    {"goal_exactly_a_quarter_turn_below_kept", -1.5707964f, 0.0f, -1.5707964f},
+    {"goal_exactly_a_half_turn_above_kept", 3.1415927f, 0.0f, 3.1415927f},
 };
 // clang-format on
 

@@ -86,6 +86,8 @@ const LineCase kLineCases[] = {
     {"WallAt1_0", 1.0f, -1, std::nullopt, std::nullopt, Lands::OnFirstHit, 0.7f},
     {"WallAt1_25", 1.25f, -1, std::nullopt, std::nullopt, Lands::OnFirstHit, kUntouched},
     {"WallAt1_19", 1.19f, -1, std::nullopt, std::nullopt, Lands::OnFirstHit, 0.89f},
+    // The reach is strict: a wall exactly 1.2 away leaves the plane alone.
+    {"WallAt1_2", 1.2f, -1, std::nullopt, std::nullopt, Lands::OnFirstHit, kUntouched},
     {"WallAt0_3", 0.3f, -1, std::nullopt, std::nullopt, Lands::OnFirstHit, 0.05f},
     {"WallAt0_1", 0.1f, -1, std::nullopt, std::nullopt, Lands::OnFirstHit, 0.05f},
     // A hit without an entity is plain geometry: no look past, even with room.

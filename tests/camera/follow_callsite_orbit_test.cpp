@@ -145,6 +145,23 @@ TEST_P(VerticalGating, TheOutsidePadOrTheMouseFlagDecidesAndInvertsNegate) {
   }
 }
 
+// A dropped vertical stick is no input at all: the speed limit stays the
+// full 0.2, not the 0.1 of an upward input. From -0.3, k = 0.85: -0.255,
+// clamped to -0.2.
+TEST_F(FollowCallSite, ADroppedVerticalStickKeepsTheFullSpeedLimit) {
+  for (HostKind kind : kBothTitles) {
+    SCOPED_TRACE(TitleName(kind));
+    Start(kind);
+    SetMouse(0.0f, 0.0f, 0, 1);  // the mouse camera drops the vertical stick
+    SetSticks(0, 100);
+    ResetFrame();
+    mode().Set<float>("alphaSpeed", -0.3f);
+    Frame();
+    EXPECT_EQ(ModeFloat("alphaSpeed"), -kClass0.maxOrbitSpeed);
+    TearDown();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, VerticalGating,
                          Combine(ValuesIn(kBothTitles), ValuesIn(kGatingCases)),
                          TitleAndCaseName{});
@@ -296,6 +313,27 @@ TEST_P(MouseHold, FreezesTheAnglesUntilTheTimerRunsOut) {
   EXPECT_GT(ModeFloat("beta") - beta, 0.1f) << "the stick orbits again once the hold is over";
 }
 
+// A mouse move makes the pitch goal the current alpha before the move adds to
+// both, so the lag points the frame leaves lie on the new alpha's line, not
+// on the lagged view's: with alpha 0.3 above the reset's goal, 0.3 higher.
+TEST_P(MouseHold, AMouseMoveMakesThePitchGoalTheCurrentAlpha) {
+  Start(GetParam());
+  SetMouseSensitivity(0.5f);
+  ResetFrame();
+  const float goal = ModeFloat("alpha");  // minus the alpha offset: the reset's level view
+  mode().Set<float>("alpha", goal + 0.3f);
+  SetMouse(0.0f, 0.05f);
+  Frame();
+  const Vec3 target = ModeVec("targetPosition");
+  const float alpha = ModeFloat("alpha");
+  EXPECT_NEAR(alpha, goal + 0.3f + ((kFollowFieldOfView * 0.0125f) * 0.1f) * 0.5f *
+                                       kClass0.orbitInputGain,
+              1e-6);
+  // The lag points' elevation is the pitch goal plus the alpha offset.
+  EXPECT_NEAR(std::asin(Unit(Sub(target, State().laggedSource))[2]), alpha - goal, 1e-5);
+  EXPECT_NEAR(std::asin(Unit(Sub(target, State().distanceAnchor))[2]), alpha - goal, 1e-5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Titles, MouseHold, ValuesIn(kBothTitles),
                          [](const auto& info) { return TitleName(info.param); });
 
@@ -355,6 +393,10 @@ constexpr LevelCase kLevelCases[] = {
     {"KeepsLevellingInTheMode", true, 18, 0, 0.3f, true, 0},
     {"LatchedInTheModeLeavesAlpha", true, 18, 1, 0.3f, false, 1},
     {"NearLevelSetsTheLatch", true, 16, 0, 0.04f, false, 1},
+    // The tolerance is 0.05 on either side.
+    {"JustPastTheToleranceLevels", true, 16, 0, 0.055f, true, 0},
+    {"JustPastTheToleranceBelowLevels", true, 16, 0, -0.055f, true, 0},
+    {"JustWithinTheToleranceBelowSetsTheLatch", true, 16, 0, -0.045f, false, 1},
     {"OtherModelsDoNotLevel", false, 16, 0, 0.3f, false, 0},
 };
 
@@ -435,6 +477,42 @@ TEST_P(PitchClamp, AlphaStopsAtTheClassLimitWithItsSpeed) {
 INSTANTIATE_TEST_SUITE_P(Cases, PitchClamp, Combine(ValuesIn(kBothTitles), ValuesIn(kClampCases)),
                          TitleAndCaseName{});
 
+// Alpha exactly on a limit is not beyond it: it keeps its speed. The lag
+// point straight above or below the target puts the pitch goal on the limit,
+// so alpha, started there, takes a step of zero. From -0.05, k = 0.85: -0.0425.
+struct OnLimitCase {
+  const char* name;
+  float lagPointHeight;  // above the target; the view from there is straight down or up
+  float alpha;           // the class's limit
+};
+
+constexpr OnLimitCase kOnLimitCases[] = {
+    {"OnTheLowerLimit", 5.0f, -1.5533f},
+    {"OnTheUpperLimit", -5.0f, 0.7854f},
+};
+
+class PitchOnLimit : public FollowCallSite,
+                     public ::testing::WithParamInterface<std::tuple<HostKind, OnLimitCase>> {};
+
+TEST_P(PitchOnLimit, AlphaExactlyOnALimitKeepsItsSpeed) {
+  const auto& [kind, c] = GetParam();
+  Start(kind);
+  Global<uint8_t>(kFixClipping) = 0;  // the class's own limit: the slope rule is off while it moves
+  vehicle().SetVec("velocity", {0.3f, 0.0f, 0.0f});
+  ResetFrame();
+  const Vec3 target = ModeVec("targetPosition");
+  State().laggedSource = Add(target, {0.0f, 0.0f, c.lagPointHeight});
+  mode().Set<float>("alpha", c.alpha);
+  mode().Set<float>("alphaSpeed", -0.05f);
+  Frame();
+  EXPECT_EQ(ModeFloat("alpha"), c.alpha);
+  EXPECT_FLOAT_EQ(ModeFloat("alphaSpeed"), Pow(kClass0.orbitSmoothing, 1.0f) * -0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PitchOnLimit,
+                         Combine(ValuesIn(kBothTitles), ValuesIn(kOnLimitCases)),
+                         TitleAndCaseName{});
+
 struct SnapCase {
   const char* name;
   float alphaNudge, betaNudge;
@@ -474,7 +552,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, AngleSnap, Combine(ValuesIn(kBothTitles), Values
 
 // ---- Pitch pull and kept orientation -------------------------------------------------
 
-enum class Grounded { Car, Bike };
+// The grounded vehicle: a plain car of class 0, 7 (the class-7 model) or 5
+// (the class-5 model), or a bike.
+enum class Grounded { Car, Class7Car, Class5Car, Bike };
 
 struct PullCase {
   const char* name;
@@ -491,6 +571,9 @@ constexpr PullCase kPullCases[] = {
     {"OneWheelIsNotGrounded", Grounded::Car, 1, 0.3f, true, false},
     {"BelowItsGoal", Grounded::Car, 2, -0.3f, true, false},
     {"TooCloseToTheAnchor", Grounded::Car, 2, 0.3f, false, false},
+    // Classes 0, 1 and 7 only.
+    {"GroundedClass7Car", Grounded::Class7Car, 2, 0.3f, true, true},
+    {"GroundedClass5CarIsNotPulled", Grounded::Class5Car, 2, 0.3f, true, false},
 };
 
 class PitchPull : public FollowCallSite,
@@ -503,6 +586,8 @@ TEST_P(PitchPull, DrawsAGroundedVehicleDownToItsGoal) {
   Start(kind);
   const bool bike = c.vehicle == Grounded::Bike;
   if (bike) scene().SetHandlingFlags(0x10000);
+  if (c.vehicle == Grounded::Class7Car) scene().SetModelIndex(models().turretB);
+  if (c.vehicle == Grounded::Class5Car) scene().SetModelIndex(models().class5);
   vehicle().Set<uint8_t>(bike ? "bikeContactCount" : "wheelContactCount", c.contacts);
   ResetFrame();
   const float goal = ModeFloat("alpha");  // the reset's level view sits on the goal

@@ -443,6 +443,7 @@ TEST_P(FollowCallSiteDistance, FollowDistanceAndRaisedTarget) {
 }
 
 constexpr Vec3 kTiltedUp{0.0f, -0.6f, 0.8f};
+constexpr Vec3 kLeaningUp{0.36f, -0.48f, 0.8f};  // tilted sideways and back
 
 // clang-format off
 const DistanceCase kDistanceCases[] = {
@@ -463,6 +464,8 @@ const DistanceCase kDistanceCases[] = {
     {"T3_small_raise_is_none", HostKind::Title3, {.raiseExtent = 0.3f}, std::nullopt},
     {"T3_class2_in_status_0x50_raised_straight_up", HostKind::Title3, {.handlingFlags = kClass2Bit, .status = 0x50, .upAxis = kTiltedUp, .vehicleClass = 2, .zoomClass = 2}, std::nullopt},
     {"T3_class2_raised_along_its_up_axis", HostKind::Title3, {.handlingFlags = kClass2Bit, .upAxis = kTiltedUp, .vehicleClass = 2, .zoomClass = 2}, std::nullopt},
+    // Every component moves by 0.6 × raise height along the axis: here 1.2 of it.
+    {"T3_class2_raised_twice_along_a_leaning_up_axis", HostKind::Title3, {.handlingFlags = kClass2Bit, .raiseExtent = 2.0f, .upAxis = kLeaningUp, .vehicleClass = 2, .zoomClass = 2}, std::nullopt},
     {"TV_zoom_value_as_it_is", HostKind::TitleV, {.raiseExtent = 0.0f, .zoomLevel = 1.0f, .zoomValue = 3.7f}, std::nullopt},
     {"TV_widescreen_off", HostKind::TitleV, {.raiseExtent = 0.0f, .zoomValue = 2.0f, .zoomOnWidescreen = false}, 7.0f},
     {"TV_aspect_exactly_0_4_not_shortened", HostKind::TitleV, {.raiseExtent = 0.0f, .zoomValue = 2.0f, .aspect = 0.4f}, 7.0f},
@@ -470,6 +473,7 @@ const DistanceCase kDistanceCases[] = {
     {"TV_raise_lengthens", HostKind::TitleV, {}, std::nullopt},
     {"TV_class2_in_status_0x50_raised_straight_up", HostKind::TitleV, {.handlingFlags = kClass2Bit, .status = 0x50, .upAxis = kTiltedUp, .vehicleClass = 2, .zoomClass = 2}, std::nullopt},
     {"TV_class2_raised_along_its_up_axis", HostKind::TitleV, {.handlingFlags = kClass2Bit, .upAxis = kTiltedUp, .vehicleClass = 2, .zoomClass = 2}, std::nullopt},
+    {"TV_class2_raised_twice_along_a_leaning_up_axis", HostKind::TitleV, {.handlingFlags = kClass2Bit, .raiseExtent = 2.0f, .upAxis = kLeaningUp, .vehicleClass = 2, .zoomClass = 2}, std::nullopt},
 };
 // clang-format on
 

@@ -40,6 +40,20 @@ INSTANTIATE_TEST_SUITE_P(Quadrants, HeadingFromComponentsTest,
                                            HeadingCase{"fourth_quadrant", 1.0f, -1.0f, 5.4977875f}),
                          test_support::CaseName{});
 
+// The branches test the components' signs only, so a short vector gives the
+// angle of a long one along the same direction, to the bit.
+INSTANTIATE_TEST_SUITE_P(
+    ShortVectors, HeadingFromComponentsTest,
+    ::testing::Values(HeadingCase{"short_plus_x", 0.05f, 0.0f, 6.2831855f},
+                      HeadingCase{"short_plus_y", 0.0f, 0.05f, 1.5707964f},
+                      HeadingCase{"short_minus_x", -0.05f, 0.0f, 3.1415927f},
+                      HeadingCase{"short_minus_y", 0.0f, -0.05f, 4.712389f},
+                      HeadingCase{"short_first_quadrant", 0.05f, 0.05f, 0.7853982f},
+                      HeadingCase{"short_second_quadrant", -0.05f, 0.05f, 2.3561945f},
+                      HeadingCase{"short_third_quadrant", -0.05f, -0.05f, 3.926991f},
+                      HeadingCase{"short_fourth_quadrant", 0.05f, -0.05f, 5.4977875f}),
+    test_support::CaseName{});
+
 struct BasisCase {
   const char* name;
   Vec3 front;
@@ -70,7 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
         BasisCase{"straight_down",
                   {0.0f, 0.0f, -2.0f},
                   {0.0001f, 0.0001f, -1.0f},
-                  {0.7071068f, 0.7071068f, 0.00014142136f}}),
+                  {0.7071068f, 0.7071068f, 0.00014142136f}},
+        // Nearly vertical, not nudged: the right vector's square underflows to
+        // zero, so right becomes (1, -1e-30, 0) and up points along -y.
+        BasisCase{"nearly_vertical_right_underflows",
+                  {1e-30f, 0.0f, 1.0f},
+                  {1e-30f, 0.0f, 1.0f},
+                  {-1e-30f, -1.0f, 0.0f}}),
     test_support::CaseName{});
 
 TEST(RebuildCameraBasisTest, WritesFrontAndUpAtEachTitlesOffsets) {
@@ -126,7 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnwrapCase{"down_a_turn", 3.0f, -1.0f, 3.0f - 6.2831855f},
                       UnwrapCase{"up_a_turn", -3.0f, 1.0f, -3.0f + 6.2831855f},
                       UnwrapCase{"near_kept", 1.0f, 0.0f, 1.0f},
-                      UnwrapCase{"far_one_turn_only", 10.0f, 0.0f, 10.0f - 6.2831855f}),
+                      UnwrapCase{"far_one_turn_only", 10.0f, 0.0f, 10.0f - 6.2831855f},
+                      // Both comparisons are strict: exactly a half turn away stays.
+                      UnwrapCase{"half_turn_above_kept", 3.1415927f, 0.0f, 3.1415927f},
+                      UnwrapCase{"half_turn_below_kept", -3.1415927f, 0.0f, -3.1415927f}),
     test_support::CaseName{});
 
 struct StepCase {

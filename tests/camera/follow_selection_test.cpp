@@ -183,6 +183,55 @@ TEST(Title3ModelRuleTest, TitleVModelNumbersMeanNothingOnTitle3) {
   }
 }
 
+// ---- Lag distance ------------------------------------------------------------
+
+// A title-V vehicle at a zoom step, with no size and no raise, so its distance
+// is the class's base distance plus the zoom value 1.
+struct LagCase {
+  const char* name;
+  int16_t model;
+  uint32_t handlingFlags;
+  int32_t vehicleType;
+  float zoomLevel;
+  int vehicleClass;
+  float expectedLag;  // the larger of the distance and the class's least lag
+};
+
+class LagDistanceTest : public ::testing::TestWithParam<LagCase> {};
+
+TEST_P(LagDistanceTest, IsTheLargerOfDistanceAndTheLeastLag) {
+  const LagCase& c = GetParam();
+  FollowScene<TitleVLayout> scene;
+  scene.SetModel(c.model);
+  scene.SetHandlingFlags(c.handlingFlags);
+  scene.SetVehicleType(c.vehicleType);
+  scene.SetZoom(c.zoomLevel, 1.0f);
+  const FollowFrame frame = RunSelection(scene);
+  ASSERT_EQ(frame.classInfo.vehicleClass, c.vehicleClass);
+  EXPECT_EQ(frame.lagDistance, c.expectedLag);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Classes, LagDistanceTest,
+    ::testing::Values(
+        LagCase{"class0_zoom_step1_short", follow_test::kPlainModel, 0, 0, 1.0f, 0, 15.0f * 0.65f},
+        LagCase{"class0_zoom_1_9_is_step1", follow_test::kPlainModel, 0, 0, 1.9f, 0, 15.0f * 0.65f},
+        LagCase{"class0_zoom_step2_full", follow_test::kPlainModel, 0, 0, 2.0f, 0, 15.0f},
+        LagCase{"class0_zoom_step3_full", follow_test::kPlainModel, 0, 0, 3.0f, 0, 15.0f},
+        LagCase{"class1_zoom_step1_short", follow_test::kPlainModel, kBikeBit, 0, 1.0f, 1, 11.0f * 0.65f},
+        LagCase{"class1_zoom_step2_full", follow_test::kPlainModel, kBikeBit, 0, 2.0f, 1, 11.0f},
+        LagCase{"class2_zoom_step1_full", follow_test::kPlainModel, kClass2Bit, 0, 1.0f, 2, 15.0f},
+        LagCase{"class3_zoom_step1_full", follow_test::kPlainModel, camera_rules::kClass3Bit, 0, 1.0f, 3, 25.0f},
+        LagCase{"class4_zoom_step1_full", follow_test::kPlainModel, 0, camera_rules::kClass4Type, 1.0f, 4, 15.0f},
+        LagCase{"class5_zoom_step1_full", 171, 0, 0, 1.0f, 5, 5.0f},
+        // Model 195 is 6 further: distance 1 + 1 + 6 = 8, past the least lag of 5.
+        LagCase{"class6_distance_past_the_least_lag", 195, 0, 0, 1.0f, 6, 8.0f},
+        LagCase{"class7_zoom_step1_short", 137, 0, 0, 1.0f, 7, 15.0f * 0.65f},
+        LagCase{"class7_zoom_step2_full", 137, 0, 0, 2.0f, 7, 15.0f}),
+    test_support::CaseName{});
+// clang-format on
+
 // ---- Raising the followed point --------------------------------------------
 
 TYPED_TEST(FollowSelectionTest, AnExtraOfExactlyZeroRaisesNothing) {

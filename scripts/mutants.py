@@ -1,0 +1,620 @@
+#!/usr/bin/env python3
+"""Plants one small fault at a time in the plug-ins' sources and runs the suite on each.
+
+usage: scripts/mutants.py [--all | --sample N | --survivors-of F] [--seed S] [--only PATH ...]
+                          [--workers N] [--build-jobs N] [--list] [--scratch DIR]
+                          [--equivalent FILE] [--results FILE]
+
+Every site a rule below matches in the plug-ins' sources (camera_plugin/, anim_plugin/,
+platform/host_access.cpp) is one mutant:
+
+  comparison    a < b  ->  a <= b, and the other way round (likewise > and >=); == <-> !=
+  arithmetic    + <-> -, * <-> /, += <-> -=, *= <-> /=, ++ <-> --
+  logical       && <-> ||; a leading ! removed
+  negation      a leading unary minus removed (-x -> x)
+  constant      a number one step further: 7 -> 8, 0x10 -> 0x11, 1.25f -> 1.26f (the step is
+                taken in the last written digit, and made larger until the float changes)
+  boolean       true <-> false
+  statement     a call or a store that stands alone on its line removed (f(x); or a.b = c;)
+
+Comments, strings, preprocessor lines and static_assert declarations are not sites.
+
+Each worker has its own scratch copy of the tree under --scratch (default build/mutants/wN),
+with its own linux-i386 and windows build folders: built once, then rebuilt incrementally for
+each mutant. The copies are brought up to date with the working tree (uncommitted edits
+included) at the start of every run. For each mutant the tool writes the fault into the
+copy, rebuilds both presets and runs the suite, stopping at the first failure:
+
+  1. the linux-i386 test programs, directly and in the order most likely to catch a fault in
+     the mutated file (camera_tests first for camera_plugin/, anim_tests for anim_plugin/, ...)
+     with --gtest_fail_fast; a program that does not finish within 300 s catches the mutant;
+  2. if they all pass: ctest --preset windows, then ctest --preset linux-i386, as
+     scripts/test.sh runs them, with --stop-on-failure.
+
+Left out of the suite: the fuzzers (scripts/test.sh runs them for a bounded time; they look for
+crashes in the data-file reader and would only slow every mutant down) and the replay page's
+browser tests (they check that the page draws the trace it is given, whatever the plug-in put
+into it, so no plug-in fault can make them fail; the drives that write those traces are run
+by drive_tests and e2e_tests).
+
+Outcomes: caught (by the test named), rejected (a build failed: the compiler or a
+compile-time check refused the fault), survived, timed out (counted as caught) and
+equivalent (listed in --equivalent as unable to change behaviour; not built). The score is
+caught / (caught + survived).
+
+Options:
+  --all            every site
+  --sample N       N sites drawn at random (default: 100)
+  --seed S         seed of the draw (default: chosen at random and printed)
+  --only PATH      only sites in this file or below this folder (repeatable)
+  --workers N      parallel workers (default: half the cores, at most 6)
+  --build-jobs N   make jobs of each build (default 1)
+  --survivors-of F only the mutants that survived in an earlier run's results file (after new
+                   tests, to see that they catch them now)
+  --list           print the chosen mutants and stop
+  --scratch DIR    where the scratch copies live (default build/mutants); two runs at once
+                   need two of them
+  --equivalent F   the list of mutants that cannot change behaviour
+                   (default scripts/mutants-equivalent.txt)
+  --results F      also write every outcome there, one line each
+                   (default DIR/results.txt under --scratch)
+
+The equivalent list holds one mutant per line, as the tool prints it for a run, followed by why
+it cannot change behaviour:
+  PATH | LINE TEXT | BEFORE -> AFTER [#K] | why
+LINE TEXT is the line's text without its indentation (so the entry survives edits elsewhere in
+the file); #K picks the K-th match of BEFORE on that line when there are several. Lines
+starting with # are comments. An entry that no longer names a site is reported at the end.
+
+Examples:
+  scripts/mutants.py --sample 100 --seed 7
+  scripts/mutants.py --all --only camera_plugin/follow/ --workers 6
+  scripts/mutants.py --all --only anim_plugin/data_reader.cpp --list
+"""
+
+import argparse
+import os
+import random
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import threading
+import time
+from dataclasses import dataclass
+from decimal import Decimal
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+PLUGIN_SOURCES = ["camera_plugin/", "anim_plugin/", "platform/host_access.cpp"]
+SOURCE_SUFFIXES = (".cpp", ".h")
+# Left out of the scratch copies: build output, other helpers' state, the browser driver.
+COPY_LEFT_OUT = {".git", "build", "node_modules", "out", "dist"}
+PROGRAM_TIMEOUT = 300
+
+# The test programs, most likely catcher first, for the sources below each folder.
+TEST_ORDER = [
+    ("camera_plugin/", ["camera_tests", "e2e_tests", "drive_tests", "hostsim_tests",
+                        "allocation_tests", "tool_tests", "platform_tests", "anim_tests"]),
+    ("anim_plugin/", ["anim_tests", "e2e_tests", "tool_tests", "hostsim_tests",
+                      "platform_tests", "camera_tests", "drive_tests", "allocation_tests"]),
+    ("platform/", ["platform_tests", "camera_tests", "anim_tests", "e2e_tests", "hostsim_tests",
+                   "drive_tests", "tool_tests", "allocation_tests"]),
+]
+CTEST_RUNS = [["ctest", "--preset", "windows", "--stop-on-failure"],
+              ["ctest", "--preset", "linux-i386", "--stop-on-failure", "-E", "^replay_page"]]
+
+# ---- The mutation rules -----------------------------------------------------
+
+
+def _swap(table):
+    return lambda token: table[token]
+
+
+def _remove(token):
+    return ""
+
+
+def _float_bits(text):
+    return struct.pack("<f", float(text))
+
+
+def _next_constant(token):
+    """The literal one step further, in the last digit it is written with."""
+    m = re.fullmatch(r"(0[xX][0-9a-fA-F]+|\d+)([uUlL]*)", token)
+    if m:
+        digits, suffix = m.groups()
+        value = int(digits, 0) + 1
+        return (hex(value) if digits[:2].lower() == "0x" else str(value)) + suffix
+    m = re.fullmatch(r"(\d*\.\d*)([eE][-+]?\d+)?([fF]?)", token)
+    mantissa, exponent, suffix = m.group(1), m.group(2) or "", m.group(3)
+    decimals = len(mantissa.split(".")[1])
+    step = Decimal(1).scaleb(-decimals)
+    value = Decimal(mantissa + "0" if mantissa.endswith(".") else mantissa)
+    while True:
+        candidate = value + step
+        text = f"{candidate:.{decimals}f}" + ("." if decimals == 0 else "")
+        if not suffix or _float_bits(text + exponent) != _float_bits(mantissa.rstrip(".") +
+                                                                      exponent):
+            return text + exponent + suffix
+        step *= 10
+
+
+@dataclass(frozen=True)
+class Rule:
+    name: str
+    pattern: re.Pattern
+    replace: object  # token -> new token
+
+
+SPACED = r"(?<=\s)({})(?=\s)"
+RULES = [
+    Rule("comparison", re.compile(SPACED.format(r"<=|>=|<|>")),
+         _swap({"<": "<=", "<=": "<", ">": ">=", ">=": ">"})),
+    Rule("comparison", re.compile(SPACED.format(r"==|!=")), _swap({"==": "!=", "!=": "=="})),
+    Rule("arithmetic", re.compile(SPACED.format(r"[-+*/]")),
+         _swap({"+": "-", "-": "+", "*": "/", "/": "*"})),
+    Rule("arithmetic", re.compile(SPACED.format(r"[-+*/]=")),
+         _swap({"+=": "-=", "-=": "+=", "*=": "/=", "/=": "*="})),
+    Rule("arithmetic", re.compile(r"\+\+|--"), _swap({"++": "--", "--": "++"})),
+    Rule("logical", re.compile(SPACED.format(r"&&|\|\|")), _swap({"&&": "||", "||": "&&"})),
+    Rule("logical", re.compile(r"(?<![\w)\]!])!(?!=)"), _remove),
+    Rule("negation", re.compile(r"(?<=[(\[{\s,])-(?=[\w(.])"), _remove),
+    Rule("constant",
+         re.compile(r"(?<![\w.])(?:0[xX][0-9a-fA-F]+[uUlL]*|(?:\d+\.\d*|\.\d+)(?:[eE][-+]?\d+)?"
+                    r"[fF]?|\d+[uUlL]*)(?![\w.])"), _next_constant),
+    Rule("boolean", re.compile(r"\b(?:true|false)\b"), _swap({"true": "false", "false": "true"})),
+]
+STATEMENT_KEYWORDS = {"return", "if", "while", "for", "switch", "case", "do", "else", "goto",
+                      "break", "continue", "delete", "throw", "using", "namespace", "template",
+                      "typedef", "static_assert", "default"}
+STORE = re.compile(r"[\w.\[\]>*:-]+\s*(?:=|\+=|-=|\*=|/=|\|=|&=|\^=)\s*[^=].*;")
+# What a removed statement leaves: an empty block, so a braceless if or loop still parses.
+REMOVED = "{}"
+CALL = re.compile(r"[\w:.\[\]>-]+\(.*\);")
+
+# ---- Finding the sites ------------------------------------------------------
+
+
+def mask_comments_and_strings(text):
+    """The text with every comment and string or character literal blanked, offsets kept."""
+    out = list(text)
+    i, n = 0, len(text)
+
+    def blank(start, end):
+        for k in range(start, end):
+            if out[k] != "\n":
+                out[k] = " "
+
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            end = text.find("\n", i)
+            end = n if end < 0 else end
+            blank(i, end)
+            i = end
+        elif text.startswith("/*", i):
+            end = text.find("*/", i + 2)
+            end = n if end < 0 else end + 2
+            blank(i, end)
+            i = end
+        elif c == "R" and text.startswith('R"', i) and (i == 0 or not text[i - 1].isalnum()):
+            open_paren = text.find("(", i)
+            delimiter = ")" + text[i + 2:open_paren] + '"'
+            end = text.find(delimiter, open_paren)
+            end = n if end < 0 else end + len(delimiter)
+            blank(i, end)
+            i = end
+        elif c in "\"'" and not (c == "'" and i > 0 and text[i - 1].isalnum()):
+            k = i + 1
+            while k < n and text[k] != c and text[k] != "\n":
+                k += 2 if text[k] == "\\" else 1
+            blank(i, k + 1)
+            i = k + 1
+        else:
+            i += 1
+    return "".join(out)
+
+
+@dataclass(frozen=True)
+class Mutant:
+    path: str  # relative to the tree
+    line: int  # 1-based
+    start: int  # column of the change in the line
+    end: int
+    before: str
+    after: str
+    occurrence: int  # K-th match of before on the line
+    occurrences: int
+    text: str  # the line without its indentation
+
+    def change(self):
+        after = "(removed)" if self.after in ("", REMOVED) else self.after
+        k = f" #{self.occurrence}" if self.occurrences > 1 else ""
+        return f"{self.before} -> {after}{k}"
+
+    def key(self):
+        return (self.path, self.text, self.change())
+
+    def describe(self):
+        return f"{self.path}:{self.line}: {self.change()}  in  {self.text}"
+
+    def apply(self, source_lines):
+        lines = list(source_lines)
+        line = lines[self.line - 1]
+        lines[self.line - 1] = line[:self.start] + self.after + line[self.end:]
+        return "".join(lines)
+
+
+def balanced(text):
+    return text.count("(") == text.count(")") and text.count("[") == text.count("]")
+
+
+def standalone_statement(masked_line):
+    """The span of a call or store that is a whole statement on its own line, if any."""
+    stripped = masked_line.strip()
+    first = re.match(r"[A-Za-z_]\w*", stripped)
+    if not first or first.group(0) in STATEMENT_KEYWORDS or not balanced(stripped):
+        return None
+    if not (STORE.fullmatch(stripped) or CALL.fullmatch(stripped)):
+        return None
+    start = masked_line.index(stripped)
+    return start, start + len(stripped)
+
+
+def sites_in_line(path, line_number, line, masked):
+    found = []
+    stripped = masked.lstrip()
+    if not stripped.strip() or stripped.startswith("#"):
+        return found
+    for rule in RULES:
+        for m in rule.pattern.finditer(masked):
+            after = rule.replace(m.group(0))
+            if after != m.group(0):
+                found.append((m.start(), m.end(), m.group(0), after))
+    statement = standalone_statement(masked)
+    if statement:
+        start, end = statement
+        found.append((start, end, line[start:end], REMOVED))
+    found.sort()
+    mutants = []
+    for start, end, before, after in found:
+        same = [f for f in found if f[2] == before and f[3] == after]
+        mutants.append(Mutant(path, line_number, start, end, before, after,
+                              same.index((start, end, before, after)) + 1, len(same),
+                              line.strip()))
+    return mutants
+
+
+def sites_in_file(relative):
+    text = (ROOT / relative).read_text()
+    masked = mask_comments_and_strings(text)
+    mutants = []
+    in_static_assert = False
+    for number, (line, masked_line) in enumerate(
+            zip(text.splitlines(keepends=True), masked.splitlines(keepends=True)), start=1):
+        if masked_line.lstrip().startswith("static_assert"):
+            in_static_assert = True
+        if in_static_assert:
+            in_static_assert = not masked_line.rstrip().endswith(";")
+            continue
+        mutants.extend(sites_in_line(relative, number, line, masked_line))
+    return mutants
+
+
+def plugin_source_files(only):
+    files = []
+    for entry in PLUGIN_SOURCES:
+        base = ROOT / entry
+        candidates = [base] if base.is_file() else sorted(base.rglob("*"))
+        for path in candidates:
+            relative = path.relative_to(ROOT).as_posix()
+            if path.suffix in SOURCE_SUFFIXES and (
+                    not only or any(relative == o.rstrip("/") or relative.startswith(
+                        o.rstrip("/") + "/") for o in only)):
+                files.append(relative)
+    return files
+
+
+# ---- The equivalent list ----------------------------------------------------
+
+
+def read_equivalent(path):
+    entries = {}
+    if not path.exists():
+        return entries
+    for number, line in enumerate(path.read_text().splitlines(), start=1):
+        if not line.strip() or line.lstrip().startswith("#"):
+            continue
+        parts = line.split(" | ")
+        if len(parts) < 4:
+            sys.exit(f"{path}:{number}: an entry takes PATH | LINE TEXT | BEFORE -> AFTER | why")
+        key = (parts[0].strip(), " | ".join(parts[1:-2]).strip(), parts[-2].strip())
+        entries[key] = number
+    return entries
+
+
+# ---- Scratch trees, builds and the suite ------------------------------------
+
+
+def sync_tree(source, target):
+    """Copies what differs, so unchanged files keep their times and builds stay incremental."""
+    target.mkdir(parents=True, exist_ok=True)
+    wanted = set()
+    for directory, subdirs, files in os.walk(source):
+        subdirs[:] = [d for d in subdirs if not (Path(directory) == source and d in COPY_LEFT_OUT)]
+        relative_dir = Path(directory).relative_to(source)
+        (target / relative_dir).mkdir(parents=True, exist_ok=True)
+        for name in files:
+            relative = relative_dir / name
+            wanted.add(relative)
+            src, dst = source / relative, target / relative
+            if (not dst.exists() or src.stat().st_size != dst.stat().st_size or
+                    src.read_bytes() != dst.read_bytes()):
+                shutil.copy2(src, dst)
+                os.utime(dst)  # newer than anything built from the old copy
+    for directory, subdirs, files in os.walk(target):
+        subdirs[:] = [d for d in subdirs if not (Path(directory) == target and d in COPY_LEFT_OUT)]
+        for name in files:
+            relative = Path(directory).relative_to(target) / name
+            if relative not in wanted:
+                (target / relative).unlink()
+
+
+def run(command, cwd, env, timeout=None):
+    try:
+        result = subprocess.run(command, cwd=cwd, env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True, errors="replace",
+                                timeout=timeout)
+        return result.returncode, result.stdout
+    except subprocess.TimeoutExpired as e:
+        out = e.stdout.decode(errors="replace") if isinstance(e.stdout, bytes) else (e.stdout or "")
+        return None, out
+
+
+def first_error(build_output):
+    """The compiler's first complaint, to show why a mutant was rejected."""
+    for line in build_output.splitlines():
+        if "error" in line.lower():
+            return line.strip()[:160]
+    return "build failed"
+
+
+class Worker:
+    def __init__(self, index, scratch, build_jobs):
+        self.index = index
+        self.tree = scratch / f"w{index:02d}"
+        self.build_jobs = build_jobs
+        tmp = scratch / f"tmp{index:02d}"
+        tmp.mkdir(parents=True, exist_ok=True)
+        self.env = dict(os.environ, TMPDIR=str(tmp), TEST_TMPDIR=str(tmp))
+
+    def prepare(self, jobs):
+        """Brings the copy up to date and builds it; the build's failure output, or None."""
+        sync_tree(ROOT, self.tree)
+        for preset in ("linux-i386", "windows"):
+            if not (self.tree / "build" / preset / "CMakeCache.txt").exists():
+                code, out = run(["cmake", "--preset", preset], self.tree, self.env)
+                if code != 0:
+                    return f"configure {preset} in {self.tree} failed:\n{out}"
+        return self.build(jobs)
+
+    def clone_from(self, first):
+        """A first copy made from another's built copy: the two paths have the same length,
+        so the build folders' absolute paths are rewritten in place, times kept, and the
+        copy starts out up to date instead of building from nothing."""
+        shutil.copytree(first.tree, self.tree, symlinks=True)
+        old, new = str(first.tree).encode(), str(self.tree).encode()
+        assert len(old) == len(new)
+        for directory, _, files in os.walk(self.tree / "build"):
+            for name in files:
+                path = Path(directory) / name
+                if path.is_symlink():
+                    continue
+                data = path.read_bytes()
+                if old in data:
+                    times = path.stat()
+                    path.write_bytes(data.replace(old, new))
+                    os.utime(path, ns=(times.st_atime_ns, times.st_mtime_ns))
+
+    def build(self, jobs=None):
+        """Both presets, one after the other; the first failure's output, or None."""
+        for preset in ("linux-i386", "windows"):
+            code, out = run(["cmake", "--build", "--preset", preset, "--",
+                             f"-j{jobs or self.build_jobs}"],
+                            self.tree, self.env)
+            if code != 0:
+                return out
+        return None
+
+    def run_suite(self, path):
+        """The name of the first failing test, or None when everything passed."""
+        order = next((programs for prefix, programs in TEST_ORDER if path.startswith(prefix)),
+                     TEST_ORDER[0][1])
+        linux = self.tree / "build" / "linux-i386"
+        runner = linux / "run-i386"
+        for program in order:
+            binary = linux / "bin" / program
+            if not binary.exists():
+                continue
+            command = ([str(runner)] if runner.exists() else []) + [
+                str(binary), "--gtest_fail_fast", "--gtest_brief=1"]
+            code, out = run(command, linux / "tests", self.env, PROGRAM_TIMEOUT)
+            if code is None:
+                return f"{program} (timed out)"
+            if code != 0:
+                failed = re.findall(r"\[  FAILED  \] ([^\s,]+)", out)
+                return f"{program}: {failed[0]}" if failed else f"{program} (exit {code})"
+        for command in CTEST_RUNS:
+            code, out = run(command + ["-j", str(self.build_jobs + 1)], self.tree, self.env)
+            if code != 0:
+                failed = re.findall(r"\d+ - (\S+) \((?:Failed|Timeout|SEGFAULT|Subprocess)", out)
+                return f"ctest: {failed[0]}" if failed else f"ctest --preset {command[2]}"
+        return None
+
+    def try_mutant(self, mutant):
+        source = self.tree / mutant.path
+        original = source.read_text()
+        try:
+            source.write_text(mutant.apply(original.splitlines(keepends=True)))
+            error = self.build()
+            if error is not None:
+                return "rejected", first_error(error)
+            caught_by = self.run_suite(mutant.path)
+            return ("caught", caught_by) if caught_by else ("survived", "")
+        finally:
+            source.write_text(original)
+
+
+# ---- The loop ---------------------------------------------------------------
+
+
+def survivors_in(results_path):
+    """The keys of the mutants a results file lists as survived."""
+    keys = set()
+    for line in results_path.read_text().splitlines():
+        outcome, description = line.split("\t")[:2]
+        m = re.fullmatch(r"(\S+?):\d+: (.*?)  in  (.*)", description)
+        if outcome == "survived" and m:
+            keys.add((m.group(1), m.group(3), m.group(2)))
+    return keys
+
+
+def choose(all_sites, args):
+    if args.survivors_of:
+        keys = survivors_in(args.survivors_of)
+        return [m for m in all_sites if m.key() in keys]
+    if args.all:
+        return all_sites
+    rng = random.Random(args.seed)
+    return sorted(rng.sample(all_sites, min(args.sample, len(all_sites))),
+                  key=lambda m: (m.path, m.line, m.start))
+
+
+def main():
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("-h", "--help", action="store_true")
+    parser.add_argument("--all", action="store_true")
+    parser.add_argument("--sample", type=int, default=100)
+    parser.add_argument("--seed", type=int)
+    parser.add_argument("--only", action="append", default=[])
+    parser.add_argument("--workers", type=int, default=max(1, min(6, (os.cpu_count() or 2) // 2)))
+    parser.add_argument("--build-jobs", type=int, default=1)
+    parser.add_argument("--survivors-of", type=Path)
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--scratch", type=Path, default=ROOT / "build" / "mutants")
+    parser.add_argument("--equivalent", type=Path, default=ROOT / "scripts" /
+                        "mutants-equivalent.txt")
+    parser.add_argument("--results", type=Path)
+    args = parser.parse_args()
+    args.scratch = args.scratch.resolve()
+    if args.help:
+        print(__doc__.strip())
+        return 0
+    if args.seed is None:
+        args.seed = random.randrange(1 << 20)
+
+    files = plugin_source_files(args.only)
+    if not files:
+        sys.exit(f"mutants: no plug-in source matches {' '.join(args.only)}")
+    all_sites = [m for f in files for m in sites_in_file(f)]
+    equivalent = read_equivalent(args.equivalent)
+    chosen = choose(all_sites, args)
+    what = ("every site" if args.all else f"the {len(chosen)} survivors of {args.survivors_of}"
+            if args.survivors_of else f"a sample of {len(chosen)} (seed {args.seed})")
+    print(f"mutants: {len(all_sites)} sites in {len(files)} files; running {what}", flush=True)
+    if args.list:
+        for m in chosen:
+            mark = "equivalent " if m.key() in equivalent else ""
+            print(f"{mark}{m.describe()}")
+        return 0
+
+    args.scratch.mkdir(parents=True, exist_ok=True)
+    results_path = args.results or args.scratch / "results.txt"
+    to_run = [m for m in chosen if m.key() not in equivalent]
+    outcomes = {m: ("equivalent", "") for m in chosen if m.key() in equivalent}
+    lock = threading.Lock()
+    queue = list(reversed(to_run))  # grouped by file, so each copy rebuilds little
+    done = [0]
+    started = time.time()
+    workers = [Worker(i, args.scratch, args.build_jobs) for i in range(max(1, args.workers))]
+
+    print(f"mutants: building {len(workers)} scratch copies under {args.scratch}", flush=True)
+    failures = []
+
+    def prepare(worker):
+        if worker.index > 0 and not worker.tree.exists():
+            worker.clone_from(workers[0])
+        # The first copy builds alone, with every worker's share of the jobs.
+        error = worker.prepare(args.build_jobs * (len(workers) if worker.index == 0 else 1))
+        if error is not None:
+            failures.append(f"mutants: the unmutated copy {worker.tree} does not build:\n{error}")
+
+    prepare(workers[0])
+    if failures:
+        sys.exit(failures[0])
+    threads = [threading.Thread(target=prepare, args=(w,)) for w in workers[1:]]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    if failures:
+        sys.exit(failures[0])
+    baseline = time.time()
+    failing = workers[0].run_suite(to_run[0].path if to_run else "camera_plugin/")
+    if failing:
+        sys.exit(f"mutants: the suite fails on the unmutated tree ({failing}); fix that first")
+    print(f"mutants: the unmutated suite passes ({time.time() - baseline:.0f} s)", flush=True)
+
+    for m in chosen:
+        if m in outcomes:
+            print(f"equivalent  {m.describe()}", flush=True)
+
+    def work(worker):
+        while True:
+            with lock:
+                if not queue:
+                    return
+                mutant = queue.pop()
+            outcome, detail = worker.try_mutant(mutant)
+            with lock:
+                outcomes[mutant] = (outcome, detail)
+                done[0] += 1
+                suffix = f"  [{detail}]" if detail else ""
+                print(f"[{done[0]:>4}/{len(to_run)}] {outcome:<9} {mutant.describe()}{suffix}",
+                      flush=True)
+
+    threads = [threading.Thread(target=work, args=(w,)) for w in workers]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+
+    counts = {k: 0 for k in ("caught", "rejected", "survived", "equivalent")}
+    for outcome, _ in outcomes.values():
+        counts[outcome] += 1
+    with results_path.open("w") as out:
+        for m in chosen:
+            outcome, detail = outcomes[m]
+            out.write(f"{outcome}\t{m.describe()}\t{detail}\n")
+    survivors = [m for m in chosen if outcomes[m][0] == "survived"]
+    if survivors:
+        print("\nsurvivors:")
+        for m in survivors:
+            print(f"  {m.path} | {m.text} | {m.change()}")
+    stale = [line for key, line in equivalent.items()
+             if key[0] in files and key not in {m.key() for m in all_sites}]
+    for line in sorted(stale):
+        print(f"mutants: {args.equivalent}:{line} names no site any more")
+    judged = counts["caught"] + counts["survived"]
+    score = 100.0 * counts["caught"] / judged if judged else 100.0
+    print(f"\nmutants: {len(chosen)} mutants: {counts['caught']} caught, {counts['rejected']} "
+          f"rejected by the compiler, {counts['equivalent']} equivalent, {counts['survived']} "
+          f"survived; score {score:.1f} % ({time.time() - started:.0f} s, results in "
+          f"{results_path})")
+    return 0 if not survivors else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
