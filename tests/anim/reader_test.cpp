@@ -147,7 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
                    0b1111, 0, 0b0001, 4},
         HeaderCase{"block_name_cut_at_49", "man " + k55 + " 1 173", "man", k55.substr(0, 49), 1,
                    173, 0b1111, 0, 0b0010, 4},
-        HeaderCase{"empty_line", "", "", "", 0, 0, 0, 0, 0, 0}),
+        HeaderCase{"empty_line", "", "", "", 0, 0, 0, 0, 0, 0},
+        HeaderCase{"group_name_only", "man", "man", "", 0, 0, 0b0001, 0, 0, 1},
+        // A colon follows the digits in the character set, but is no digit.
+        HeaderCase{"init_is_a_colon", "man ped : 5", "man", "ped", 0, 0, 0b0011, 0, 0, 2},
+        HeaderCase{"count_ends_at_a_colon", "man ped 1 17:3", "man", "ped", 1, 17, 0b1111, 0, 0,
+                   4}),
     test_support::CaseName{});
 
 // A number outside the 32-bit range loses only its own field.
@@ -173,6 +178,7 @@ struct AnimCase {
   unsigned converted;
   unsigned tooWide;
   unsigned cut;
+  int stoppedAt;  // the first field missing or not a number; 3 when none is
 };
 
 void PrintTo(const AnimCase& c, std::ostream* out) {
@@ -190,6 +196,7 @@ TEST_P(ScanAnimCases, ConvertsLikeTheCScannerWithoutSpilling) {
   EXPECT_EQ(anim.scan.converted, c.converted);
   EXPECT_EQ(anim.scan.tooWide, c.tooWide);
   EXPECT_EQ(anim.scan.cut, c.cut);
+  EXPECT_EQ(anim.scan.stoppedAt, c.stoppedAt);
 }
 
 const std::string k70(70, 'w');
@@ -197,22 +204,24 @@ const std::string k70(70, 'w');
 INSTANTIATE_TEST_SUITE_P(
     Anims, ScanAnimCases,
     ::testing::Values(
-        AnimCase{"name_id_and_flags", "walk_civi 173 354", "walk_civi", 173, 354, 0b111, 0, 0},
-        AnimCase{"flags_right_after_id", "walk 12-3", "walk", 12, -3, 0b111, 0, 0},
-        AnimCase{"name_only", "walk", "walk", 0, 0, 0b001, 0, 0},
-        AnimCase{"id_not_a_number", "walk abc 5", "walk", 0, 0, 0b001, 0, 0},
-        AnimCase{"flags_not_a_number", "walk 5 x", "walk", 5, 0, 0b011, 0, 0},
-        AnimCase{"name_cut_at_49", k70 + " 5 6", k70.substr(0, 49), 5, 6, 0b111, 0, 0b001},
-        AnimCase{"empty_line", "", "", 0, 0, 0, 0, 0}),
+        AnimCase{"name_id_and_flags", "walk_civi 173 354", "walk_civi", 173, 354, 0b111, 0, 0, 3},
+        AnimCase{"flags_right_after_id", "walk 12-3", "walk", 12, -3, 0b111, 0, 0, 3},
+        AnimCase{"name_only", "walk", "walk", 0, 0, 0b001, 0, 0, 1},
+        AnimCase{"id_not_a_number", "walk abc 5", "walk", 0, 0, 0b001, 0, 0, 1},
+        AnimCase{"flags_not_a_number", "walk 5 x", "walk", 5, 0, 0b011, 0, 0, 2},
+        AnimCase{"name_cut_at_49", k70 + " 5 6", k70.substr(0, 49), 5, 6, 0b111, 0, 0b001, 3},
+        AnimCase{"empty_line", "", "", 0, 0, 0, 0, 0, 0},
+        AnimCase{"id_ends_at_a_colon", "walk 12:5 3", "walk", 12, 0, 0b011, 0, 0, 2},
+        AnimCase{"id_is_a_colon", "walk : 3", "walk", 0, 0, 0b001, 0, 0, 1}),
     [](const auto& info) { return std::string(info.param.caseName); });
 
 INSTANTIATE_TEST_SUITE_P(NumbersOutOfRange, ScanAnimCases,
                          ::testing::Values(AnimCase{"id_of_two_to_the_32", "walk 4294967296 7",
-                                                    "walk", 0, 7, 0b101, 0b010, 0},
+                                                    "walk", 0, 7, 0b101, 0b010, 0, 3},
                                            AnimCase{"flags_above_int32", "walk 3 4294967295",
-                                                    "walk", 3, 0, 0b011, 0b100, 0},
+                                                    "walk", 3, 0, 0b011, 0b100, 0, 3},
                                            AnimCase{"negative_flags", "walk 3 -1", "walk", 3, -1,
-                                                    0b111, 0, 0}),
+                                                    0b111, 0, 0, 3}),
                          [](const auto& info) { return std::string(info.param.caseName); });
 
 // ---- Whole files ----------------------------------------------------------
