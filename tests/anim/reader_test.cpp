@@ -207,6 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnimCase{"name_id_and_flags", "walk_civi 173 354", "walk_civi", 173, 354, 0b111, 0, 0, 3},
         AnimCase{"flags_right_after_id", "walk 12-3", "walk", 12, -3, 0b111, 0, 0, 3},
         AnimCase{"name_only", "walk", "walk", 0, 0, 0b001, 0, 0, 1},
+        AnimCase{"one_character_name", "w 5 6", "w", 5, 6, 0b111, 0, 0, 3},
         AnimCase{"id_not_a_number", "walk abc 5", "walk", 0, 0, 0b001, 0, 0, 1},
         AnimCase{"flags_not_a_number", "walk 5 x", "walk", 5, 0, 0b011, 0, 0, 2},
         AnimCase{"name_cut_at_49", k70 + " 5 6", k70.substr(0, 49), 5, 6, 0b111, 0, 0b001, 3},
