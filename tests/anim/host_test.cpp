@@ -287,6 +287,20 @@ TEST_F(BrenmothInHost, ServesTheTitleVBuildWithItsMarkerToo) {
   EXPECT_EQ(standin::HostWrites().size(), 8u);
 }
 
+// The four code bytes name the build; the host's code goes on after them with whatever it holds.
+TEST_F(BrenmothInHost, ServesTheTitleVBuildWhateverCodeFollowsItsFourBytes) {
+  BuildHost();
+  constexpr uint32_t kAfterProbe = 0x667BF5 + 4;
+  constexpr uint32_t kProbePage = 0x667000;
+  const int protection = standin::LinuxProtectionOf(standin::ProtectionAt(kAfterProbe));
+  ASSERT_EQ(mprotect(HostImage::At(kProbePage), 0x1000, PROT_READ | PROT_WRITE), 0);
+  *static_cast<uint8_t*>(HostImage::At(kAfterProbe)) = 0xCC;
+  ASSERT_EQ(mprotect(HostImage::At(kProbePage), 0x1000, protection), 0);
+
+  EXPECT_NE(LoadBrenmoth(), nullptr);
+  EXPECT_EQ(standin::HostWrites().size(), 8u);
+}
+
 TEST_F(BrenmothInHost, TakesAnUnreadableProbeAddressForAnotherBuild) {
   BuildHost();
   constexpr uint32_t kProbePage = 0x667000;
