@@ -5,8 +5,8 @@
 
 #include "host_sim/commands.h"
 #include "host_sim/host_image.h"
+#include "host_sim/platform/host_platform.h"
 #include "host_sim/plugin_symbols.h"
-#include "platform/standin/standin.h"
 #include "platform/win_api.h"
 
 namespace hostsim {
@@ -33,7 +33,7 @@ std::string LcsVariantOf(void* module) {
 
 int RunPatches(HostKind kind, const std::string& plugin) {
   HostImage image(kind);
-  standin::ClearRecords();
+  platform::StartWriteRecord();
   void* module = LoadPlugin(plugin);
   if (module == nullptr && !PluginFileFault().empty()) {
     std::fprintf(stderr, "host-sim patches: %s\n", PluginLoadFailure(plugin, kind).c_str());
@@ -43,7 +43,7 @@ int RunPatches(HostKind kind, const std::string& plugin) {
   if (module != nullptr && IsTitleV(kind)) {
     std::printf("lcsVariant: %s\n", LcsVariantOf(module).c_str());
   }
-  for (const standin::HostWrite& write : standin::HostWrites()) {
+  for (const platform::HostWrite& write : platform::RecordedWrites()) {
     std::printf("0x%08X %zu %s -> %s\n", write.address, write.before.size(),
                 HexBytes(write.before).c_str(), HexBytes(write.after).c_str());
   }

@@ -1,8 +1,5 @@
 #include "host_sim/frames.h"
 
-#include <sys/mman.h>
-#include <ucontext.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -17,9 +14,9 @@
 #include "host_sim/host_functions.h"
 #include "host_sim/host_records.h"
 #include "host_sim/host_scene.h"
+#include "host_sim/platform/host_platform.h"
 #include "host_sim/plugin_symbols.h"
 #include "outside_libs/ginput/ginput_standin.h"
-#include "platform/standin/standin.h"
 #include "platform/win_api.h"
 
 namespace hostsim {
@@ -762,8 +759,9 @@ struct PluginGlobals {
 
 // The size the plug-in's symbol table gives a symbol; 0 where the file records none (a PE file).
 uint32_t SymbolSize(void* module, const char* symbol) {
-  standin::SymbolInfo info{};
-  return standin::FindSymbol(static_cast<win::Module>(module), symbol, &info) ? info.size : 0;
+  uint32_t size = 0;
+  platform::FindSymbol(static_cast<win::Module>(module), symbol, &size);
+  return size;
 }
 
 // Finds the plug-in's camera globals; a follow state of another size is an error.
@@ -876,39 +874,13 @@ class FrameStack {
   static constexpr uint32_t kBase = 0x00C00000;
   static constexpr uint32_t kSize = 0x00100000;
 
-  FrameStack() {
-    void* mapped = mmap(reinterpret_cast<void*>(kBase), kSize, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-    if (mapped != reinterpret_cast<void*>(kBase)) {
-      throw std::runtime_error("cannot map the frames' stack at its fixed address");
-    }
-  }
-  ~FrameStack() { munmap(reinterpret_cast<void*>(kBase), kSize); }
+  FrameStack() { platform::MapFixed(kBase, kSize, "the frames' stack"); }
+  ~FrameStack() { platform::UnmapFixed(kBase, kSize); }
   FrameStack(const FrameStack&) = delete;
   FrameStack& operator=(const FrameStack&) = delete;
 
   // Runs job(context) on this stack; returns when it has finished.
-  void Run(void (*job)(void*), void* context) {
-    Job current{job, context, {}};
-    running_ = &current;
-    ucontext_t callee;
-    getcontext(&callee);
-    callee.uc_stack.ss_sp = reinterpret_cast<void*>(kBase);
-    callee.uc_stack.ss_size = kSize;
-    callee.uc_link = &current.caller;
-    makecontext(&callee, &Trampoline, 0);
-    swapcontext(&current.caller, &callee);
-    running_ = nullptr;
-  }
-
- private:
-  struct Job {
-    void (*job)(void*);
-    void* context;
-    ucontext_t caller;
-  };
-  static void Trampoline() { running_->job(running_->context); }
-  static inline Job* running_ = nullptr;
+  void Run(void (*job)(void*), void* context) { platform::RunOnStack(kBase, kSize, job, context); }
 };
 
 // One follow-camera frame through the host's first follow call site.
@@ -964,7 +936,7 @@ void UpdateScript(ScriptedAnswers& script, const FrameInput& frame) {
 
 // Loads the stand-in pad library and sets what its pad answers.
 void LoadGInput(const GInputSetup& setup, const std::string& path) {
-  void* module = LoadLibraryA(standin::ToWindowsPath(path).c_str());
+  void* module = LoadPlugin(path);
   if (module == nullptr) throw std::runtime_error("cannot load the outside pad library " + path);
   GInputStandinApi api;
   const auto lookup = [module](const char* name) {

@@ -1,6 +1,6 @@
 // The camera plug-in's internal functions and globals that the simulated host and the tests look
 // up, by the names the Linux build gives them (C++ names mangled, namespace orvane). The shipped
-// .asi exports none of them; standin::FindSymbol finds them in either build's symbol table.
+// .asi exports none of them; platform::FindSymbol finds them in either build's symbol table.
 #pragma once
 
 #include <string>
