@@ -22,7 +22,8 @@ int RunFramesCommand(const std::string& input, const std::string& output,
   }
   std::ofstream file;
   if (!output.empty()) {
-    file.open(output);
+    // Lines end in LF on every system, so a file from either build compares byte for byte.
+    file.open(output, std::ios::binary);
     if (!file) {
       std::cerr << "host-sim frames: cannot write " << output << '\n';
       return 1;

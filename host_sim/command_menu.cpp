@@ -19,6 +19,7 @@
 #include "host_sim/platform/host_platform.h"
 #include "outside_libs/debugmenu/debugmenu_standin.h"
 #include "outside_libs/ginput/ginput_standin.h"
+#include "platform/win_api.h"
 
 namespace hostsim {
 

@@ -10,9 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/win_api.h"
-
 namespace hostsim::platform {
+
+// ---- The program's own output ------------------------------------------------
+
+// Makes the standard output and error streams end their lines in LF alone, as on Linux, so the
+// output of either build compares byte for byte (a Windows console program's text mode would
+// write CR LF).
+void UseLineFeedOutput();
 
 // ---- Memory at fixed addresses ----------------------------------------------
 
@@ -24,11 +29,11 @@ void UnmapFixed(uint32_t base, uint32_t size);
 // Gives whole pages of the host image the protection the game's loader leaves them with, as
 // VirtualQuery then reports it. The copy-on-write protections read as written only after the
 // plug-in's first write.
-void ProtectImagePages(uint32_t begin, uint32_t end, win::Dword protect);
+void ProtectImagePages(uint32_t begin, uint32_t end, uint32_t protect);
 // Forgets the image's protections (before its pages are given back).
 void ForgetImagePages();
 // The protection VirtualQuery reports for the page holding the address.
-win::Dword ProtectionAt(uint32_t address);
+uint32_t ProtectionAt(uint32_t address);
 // Writes bytes into the host image as the host itself would, whatever the pages' protection,
 // and leaves the protection as it was.
 void WriteIgnoringProtection(uint32_t address, const void* bytes, uint32_t size);
@@ -55,16 +60,16 @@ std::vector<HostWrite> RecordedWrites();
 // Loads a plug-in or outside library file as the game's loader does (LoadLibraryA: static
 // initialisation, then DllMain with process attach). Null when it cannot be loaded or its
 // DllMain refused.
-win::Module LoadLibraryFile(const std::string& path);
+void* LoadLibraryFile(const std::string& path);
 // After LoadLibraryFile gave null: why the file itself could not be loaded; empty when its
 // DllMain answered FALSE (the plug-in's own verdict).
 std::string LibraryFileFault();
 // Where a loaded plug-in keeps a function or global, found by the name the Linux build gives it
 // whether or not it is exported; null when it has none of that name. `size`, when given, gets
 // the size the file records for it (0 where it records none: a PE file never does).
-void* FindSymbol(win::Module module, const char* symbol, uint32_t* size = nullptr);
+void* FindSymbol(void* module, const char* symbol, uint32_t* size = nullptr);
 // A loaded library by its file's base name ("debugmenu.dll", any case), or null.
-win::Module FindLoadedLibrary(const char* baseName);
+void* FindLoadedLibrary(const char* baseName);
 // Unloads what LoadLibraryFile loaded, so the next load starts from fresh globals where the
 // system allows it.
 void UnloadLibraries();

@@ -10,6 +10,7 @@
 
 #include "host_sim/platform/host_platform.h"
 #include "platform/standin/standin.h"
+#include "platform/win_api.h"
 
 namespace hostsim::platform {
 
@@ -44,6 +45,8 @@ void RunStackJob() {
 
 }  // namespace
 
+void UseLineFeedOutput() {}
+
 void MapFixed(uint32_t base, uint32_t size, const char* what) {
   void* mapped = mmap(PointerTo(base), size, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
@@ -57,7 +60,7 @@ void UnmapFixed(uint32_t base, uint32_t size) {
   munmap(PointerTo(base), size);
 }
 
-void ProtectImagePages(uint32_t begin, uint32_t end, win::Dword protect) {
+void ProtectImagePages(uint32_t begin, uint32_t end, uint32_t protect) {
   if (end <= begin) return;
   if (mprotect(PointerTo(begin), end - begin, standin::LinuxProtectionOf(protect)) != 0) {
     throw std::runtime_error("mprotect of the host image failed");
@@ -69,7 +72,7 @@ void ForgetImagePages() {
   standin::ForgetRegions();
 }
 
-win::Dword ProtectionAt(uint32_t address) {
+uint32_t ProtectionAt(uint32_t address) {
   return standin::ProtectionAt(address);
 }
 
@@ -107,7 +110,7 @@ std::vector<HostWrite> RecordedWrites() {
   return writes;
 }
 
-win::Module LoadLibraryFile(const std::string& path) {
+void* LoadLibraryFile(const std::string& path) {
   return LoadLibraryA(standin::ToWindowsPath(path).c_str());
 }
 
@@ -116,14 +119,14 @@ std::string LibraryFileFault() {
   return standin::LastLoadError();
 }
 
-void* FindSymbol(win::Module module, const char* symbol, uint32_t* size) {
+void* FindSymbol(void* module, const char* symbol, uint32_t* size) {
   standin::SymbolInfo info{};
   if (module == nullptr || !standin::FindSymbol(module, symbol, &info)) return nullptr;
   if (size != nullptr) *size = info.size;
   return PointerTo(info.address);
 }
 
-win::Module FindLoadedLibrary(const char* baseName) {
+void* FindLoadedLibrary(const char* baseName) {
   return standin::FindModule(baseName);
 }
 
