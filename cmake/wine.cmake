@@ -61,6 +61,7 @@ function(add_wine_gtest)
        "set(test_program [==[${arg_EXECUTABLE}]==])\n"
        "set(test_name [==[${arg_NAME}]==])\n"
        "set(working_directory [==[${arg_WORKING_DIRECTORY}]==])\n"
+       "set(cmake_command [==[${CMAKE_COMMAND}]==])\n"
        "set(not_run_status ${WINE_NOT_RUN_STATUS})\n"
        "set(test_timeout ${WINE_TEST_TIMEOUT})\n"
        "include([==[${PROJECT_SOURCE_DIR}/cmake/wine_gtest_cases.cmake]==])\n")

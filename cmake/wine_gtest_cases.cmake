@@ -13,7 +13,7 @@ function(add_wine_case name)
 endfunction()
 
 function(add_standing_case why)
-  add_test("${test_name}_NOT_LISTED" "${CMAKE_COMMAND}" -E echo "${why}")
+  add_test("${test_name}_NOT_LISTED" "${cmake_command}" -E echo "${why}")
   # A program that could not be listed is a fault, not a pass.
   set_tests_properties("${test_name}_NOT_LISTED" PROPERTIES WILL_FAIL TRUE LABELS wine)
 endfunction()
@@ -24,7 +24,7 @@ if(NOT EXISTS "${test_program}")
 endif()
 
 execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E env "WINE_TEST_PREFIX=${wine_prefix}"
+  COMMAND "${cmake_command}" -E env "WINE_TEST_PREFIX=${wine_prefix}"
           "${wine_run}" "${test_program}" --gtest_list_tests
   WORKING_DIRECTORY "${working_directory}" RESULT_VARIABLE status OUTPUT_VARIABLE listing
   ERROR_VARIABLE errors TIMEOUT 120)
