@@ -9,12 +9,12 @@
 #include <iterator>
 #include <string>
 
-#include "platform/standin/msvcrt/msvcrt.h"
+#include "tests/platform/services.h"
 #include "tests/platform/platform_test_support.h"
 
 namespace {
 
-namespace crt = standin::msvcrt;
+namespace crt = services::msvcrt;
 namespace fs = std::filesystem;
 using platform_test::LibraryFolderTest;
 
