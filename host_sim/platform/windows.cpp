@@ -1,6 +1,7 @@
 // The simulated host's system services on Windows (and under Wine): the real ones. The host image
-// is private memory at its fixed addresses, the plug-ins are loaded with LoadLibraryA, and the
-// plug-in's writes are seen through the one KERNEL32 service it makes them with.
+// is memory at its fixed addresses (private, or a mapped program file where it needs copy-on-write
+// pages), the plug-ins are loaded with LoadLibraryA, and the plug-in's writes are seen through
+// the one KERNEL32 service it makes them with.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -223,6 +224,157 @@ const std::vector<standin::pe::CoffSymbol>& SymbolsOf(HMODULE module) {
   return symbols;
 }
 
+// ---- A host laid out as a mapped program file ---------------------------------------
+
+// Windows gives copy-on-write pages (PAGE_WRITECOPY, PAGE_EXECUTE_WRITECOPY) only to a view of
+// a mapped file, not to private memory; a program whose sections carry the write flag gets them
+// from the loader's image mapping. So a host that asks for them is written out as such a
+// program file, with the bytes built so far, and mapped in place of its private memory.
+struct ProgramFileImage {
+  bool mapped = false;
+  uint32_t base = 0;
+  uint32_t end = 0;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  HANDLE section = nullptr;
+  std::string path;
+};
+
+ProgramFileImage& ProgramFile() {
+  static ProgramFileImage image;
+  return image;
+}
+
+// The ranges MapFixed gave out, by base: their ends.
+std::map<uint32_t, uint32_t>& FixedRanges() {
+  static std::map<uint32_t, uint32_t> ranges;
+  return ranges;
+}
+
+// The MapFixed range that holds the address: {base, end}, or {0, 0}.
+std::pair<uint32_t, uint32_t> FixedRangeAt(uint32_t address) {
+  for (const auto& [base, end] : FixedRanges()) {
+    if (address >= base && address < end) return {base, end};
+  }
+  return {0, 0};
+}
+
+IMAGE_SECTION_HEADER SectionHeader(const char* name, uint32_t base, uint32_t begin, uint32_t end,
+                                   DWORD characteristics) {
+  IMAGE_SECTION_HEADER section{};
+  std::memcpy(section.Name, name, std::strlen(name));
+  section.Misc.VirtualSize = end - begin;
+  section.VirtualAddress = begin - base;
+  section.SizeOfRawData = end - begin;
+  section.PointerToRawData = begin - base;  // file offsets match addresses: one alignment
+  section.Characteristics = characteristics;
+  return section;
+}
+
+// The program file of an image at [base, end): headers in the first page, then one code section
+// [codeBegin, codeEnd) and one data section up to the end, each carrying the write flag, with
+// the bytes the image holds now.
+std::vector<uint8_t> ProgramFileBytes(uint32_t base, uint32_t codeBegin, uint32_t codeEnd,
+                                      uint32_t end) {
+  std::vector<uint8_t> file(static_cast<const uint8_t*>(PointerTo(base)),
+                            static_cast<const uint8_t*>(PointerTo(end)));
+  std::fill(file.begin(), file.begin() + (codeBegin - base), 0);
+  IMAGE_DOS_HEADER dos{};
+  dos.e_magic = IMAGE_DOS_SIGNATURE;
+  dos.e_lfanew = sizeof dos;
+  IMAGE_NT_HEADERS32 nt{};
+  nt.Signature = IMAGE_NT_SIGNATURE;
+  nt.FileHeader.Machine = IMAGE_FILE_MACHINE_I386;
+  nt.FileHeader.NumberOfSections = 2;
+  nt.FileHeader.SizeOfOptionalHeader = sizeof nt.OptionalHeader;
+  nt.FileHeader.Characteristics =
+      IMAGE_FILE_EXECUTABLE_IMAGE | IMAGE_FILE_32BIT_MACHINE | IMAGE_FILE_RELOCS_STRIPPED;
+  IMAGE_OPTIONAL_HEADER32& optional = nt.OptionalHeader;
+  optional.Magic = IMAGE_NT_OPTIONAL_HDR32_MAGIC;
+  optional.ImageBase = base;
+  optional.SectionAlignment = kPage;
+  optional.FileAlignment = kPage;
+  optional.MajorOperatingSystemVersion = 4;
+  optional.MajorSubsystemVersion = 4;
+  optional.SizeOfImage = end - base;
+  optional.SizeOfHeaders = codeBegin - base;
+  optional.BaseOfCode = codeBegin - base;
+  optional.SizeOfCode = codeEnd - codeBegin;
+  optional.Subsystem = IMAGE_SUBSYSTEM_WINDOWS_CUI;
+  optional.SizeOfStackReserve = 0x100000;
+  optional.SizeOfStackCommit = kPage;
+  optional.SizeOfHeapReserve = 0x100000;
+  optional.SizeOfHeapCommit = kPage;
+  optional.NumberOfRvaAndSizes = IMAGE_NUMBEROF_DIRECTORY_ENTRIES;
+  const IMAGE_SECTION_HEADER sections[2] = {
+      SectionHeader(
+          ".text", base, codeBegin, codeEnd,
+          IMAGE_SCN_CNT_CODE | IMAGE_SCN_MEM_EXECUTE | IMAGE_SCN_MEM_READ | IMAGE_SCN_MEM_WRITE),
+      SectionHeader(".data", base, codeEnd, end,
+                    IMAGE_SCN_CNT_INITIALIZED_DATA | IMAGE_SCN_MEM_READ | IMAGE_SCN_MEM_WRITE)};
+  std::memcpy(file.data(), &dos, sizeof dos);
+  std::memcpy(file.data() + sizeof dos, &nt, sizeof nt);
+  std::memcpy(file.data() + sizeof dos + sizeof nt, sections, sizeof sections);
+  return file;
+}
+
+// A file of its own in the temporary folder.
+std::string TemporaryFileName() {
+  char folder[MAX_PATH];
+  char path[MAX_PATH];
+  if (GetTempPathA(MAX_PATH, folder) == 0 || GetTempFileNameA(folder, "hst", 0, path) == 0) {
+    throw std::runtime_error("cannot make a temporary file for the host's program file: " +
+                             SystemMessage(GetLastError()));
+  }
+  return path;
+}
+
+// Replaces the private memory of the image holding [codeBegin, codeEnd) by a view of its
+// program file, at the same addresses and with the same bytes.
+void MapAsProgramFile(uint32_t codeBegin, uint32_t codeEnd) {
+  ProgramFileImage& image = ProgramFile();
+  const auto [base, end] = FixedRangeAt(codeBegin);
+  if (base == 0 || codeBegin < base + kPage || codeEnd > end) {
+    throw std::runtime_error("copy-on-write pages outside the host image's range");
+  }
+  const std::vector<uint8_t> bytes = ProgramFileBytes(base, codeBegin, codeEnd, end);
+  image.path = TemporaryFileName();
+  image.file =
+      CreateFileA(image.path.c_str(), GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE, 0, nullptr,
+                  CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  DWORD written = 0;
+  if (image.file == INVALID_HANDLE_VALUE ||
+      !WriteFile(image.file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+      written != bytes.size()) {
+    throw std::runtime_error("cannot write the host's program file " + image.path + ": " +
+                             SystemMessage(GetLastError()));
+  }
+  image.section = CreateFileMappingA(image.file, nullptr, PAGE_EXECUTE_READ | SEC_IMAGE, 0, 0, nullptr);
+  if (image.section == nullptr) {
+    throw std::runtime_error("cannot map the host's program file as an image: " +
+                             SystemMessage(GetLastError()));
+  }
+  VirtualFree(PointerTo(base), 0, MEM_RELEASE);
+  void* view =
+      MapViewOfFileEx(image.section, FILE_MAP_READ | FILE_MAP_EXECUTE, 0, 0, 0, PointerTo(base));
+  if (view != PointerTo(base)) {
+    throw std::runtime_error("cannot map the host's program file at " + Hex(base) + ": " +
+                             SystemMessage(GetLastError()));
+  }
+  image.mapped = true;
+  image.base = base;
+  image.end = end;
+}
+
+// Gives the program file's view back, with the file.
+void UnmapProgramFile() {
+  ProgramFileImage& image = ProgramFile();
+  if (!image.mapped) return;
+  UnmapViewOfFile(PointerTo(image.base));
+  CloseHandle(image.section);
+  CloseHandle(image.file);  // deletes it
+  image = ProgramFileImage{};
+}
+
 }  // namespace
 
 // ---- The program's own output ------------------------------------------------
@@ -238,7 +390,10 @@ void UseLineFeedOutput() {
 
 void MapFixed(uint32_t base, uint32_t size, const char* what) {
   void* mapped = VirtualAlloc(PointerTo(base), size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-  if (mapped == PointerTo(base)) return;
+  if (mapped == PointerTo(base)) {
+    FixedRanges()[base] = base + size;
+    return;
+  }
   const DWORD error = GetLastError();
   if (mapped != nullptr) VirtualFree(mapped, 0, MEM_RELEASE);
   std::string message = std::string("cannot map ") + what + " at its fixed address " + Hex(base) +
@@ -252,6 +407,11 @@ void MapFixed(uint32_t base, uint32_t size, const char* what) {
 }
 
 void UnmapFixed(uint32_t base, uint32_t) {
+  FixedRanges().erase(base);
+  if (ProgramFile().mapped && ProgramFile().base == base) {
+    UnmapProgramFile();
+    return;
+  }
   VirtualFree(PointerTo(base), 0, MEM_RELEASE);
 }
 
@@ -264,17 +424,13 @@ void ProtectImagePages(uint32_t begin, uint32_t end, uint32_t protect) {
   }
   watch.imageBase = std::min(watch.imageBase, begin);
   watch.imageEnd = std::max(watch.imageEnd, end);
+  const bool copyOnWrite = protect == PAGE_WRITECOPY || protect == PAGE_EXECUTE_WRITECOPY;
+  if (copyOnWrite && !ProgramFile().mapped) MapAsProgramFile(begin, end);
   DWORD previous = 0;
   if (!VirtualProtect(PointerTo(begin), end - begin, protect, &previous)) {
-    const DWORD error = GetLastError();
-    std::string message = "cannot give the host image " + Hex(begin) + ".." + Hex(end) +
-                          " the protection " + Hex(protect) + ": " + SystemMessage(error);
-    if (protect == PAGE_WRITECOPY || protect == PAGE_EXECUTE_WRITECOPY) {
-      message +=
-          "; Windows gives copy-on-write pages only to a mapped program file, and "
-          "host-sim.exe lays its host out in private memory";
-    }
-    throw std::runtime_error(message);
+    throw std::runtime_error("cannot give the host image " + Hex(begin) + ".." + Hex(end) +
+                             " the protection " + Hex(protect) + ": " +
+                             SystemMessage(GetLastError()));
   }
 }
 

@@ -69,15 +69,6 @@ TEST_P(StartupUnderWine, MakesTheSameWritesAsInOurLoader) {
       std::string("patches --host ") + hostsim::HostKindName(GetParam()) + " --plugin " + Orvane();
   const test_support::ProgramRun wine = RunHostSimUnderWine(arguments);
   SKIP_WHERE_WINE_CANNOT_RUN(wine);
-  if (hostsim::HasCopyOnWriteSections(GetParam())) {
-    // Windows gives copy-on-write pages only to a mapped program file: host-sim.exe says so
-    // instead of laying the host out otherwise.
-    ASSERT_EQ(wine.status, 1) << wine.output;
-    ASSERT_NE(wine.output.find("copy-on-write pages only to a mapped program file"),
-              std::string::npos)
-        << wine.output;
-    GTEST_SKIP() << "host-sim.exe cannot lay out a copy-on-write host: " << wine.output;
-  }
   const test_support::ProgramRun ours = RunHostSim(arguments, true);
   EXPECT_NE(ours.output.find("load: "), std::string::npos);
   EXPECT_EQ(Ended(wine), Ended(ours));
