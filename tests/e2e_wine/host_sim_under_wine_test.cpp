@@ -9,11 +9,14 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sstream>
 #include <string>
 
+#include "host_sim/anim_groups.h"
 #include "host_sim/host_image.h"
 #include "tests/e2e/builds.h"
 #include "tests/rules/brenmoth_template.h"
+#include "tests/rules/camera_writes.h"
 
 namespace e2e {
 namespace {
@@ -214,6 +217,111 @@ TEST(BrenmothUnderWine, ReadsAChangedFileAsOurLoaderDoes) {
   EXPECT_EQ(ours.at(0).at("count"), 174);
   EXPECT_EQ(wine, ours);
   EXPECT_TRUE(ReadBytes(wineGame.path() / "Brenmoth.dat") == text) << "a file with content stays";
+}
+
+// ---- Both plug-ins from one game folder ----------------------------------------------
+
+// One write line of `host-sim patches`: "0x0040598A 4 B0 57 68 00 -> F0 76 3C 58".
+struct WriteLine {
+  uint32_t address = 0;
+  uint32_t before = 0;  // the first four bytes, little-endian
+  uint32_t after = 0;
+};
+
+// The bytes "B0 57 68 00" as the little-endian word they make.
+uint32_t WordOf(std::istringstream& line) {
+  uint32_t word = 0;
+  for (int i = 0; i < 4; ++i) {
+    unsigned byte = 0;
+    line >> std::hex >> byte;
+    word |= byte << (8 * i);
+  }
+  return word;
+}
+
+std::vector<WriteLine> WriteLines(const std::string& output) {
+  std::vector<WriteLine> writes;
+  std::istringstream lines(output);
+  for (std::string text; std::getline(lines, text);) {
+    if (!text.starts_with("0x")) continue;
+    std::istringstream line(text);
+    WriteLine write;
+    std::string size, arrow;
+    line >> std::hex >> write.address >> size;
+    write.before = WordOf(line);
+    line >> arrow;
+    write.after = WordOf(line);
+    writes.push_back(write);
+  }
+  return writes;
+}
+
+bool IsAnimOperandSite(uint32_t address) {
+  for (const hostsim::AnimOperandSite& site : hostsim::kAnimOperandSites) {
+    if (site.address == address) return true;
+  }
+  return false;
+}
+
+// Brenmoth points the host's operands into a table on its own heap, whose address is the C
+// runtime's choice: every operand moves by the same amount, and that amount is what may differ.
+std::string WithTableMovesShown(const std::string& output, int64_t* move) {
+  *move = 0;
+  std::string shown = output;
+  for (const WriteLine& write : WriteLines(output)) {
+    if (!IsAnimOperandSite(write.address)) continue;
+    const int64_t moved = int64_t{write.after} - int64_t{write.before};
+    if (*move == 0) *move = moved;
+    EXPECT_EQ(moved, *move) << "operand " << std::hex << write.address << " moved otherwise";
+  }
+  std::ostringstream replaced;
+  std::istringstream lines(shown);
+  for (std::string text; std::getline(lines, text);) {
+    const std::vector<WriteLine> one = WriteLines(text);
+    if (!one.empty() && IsAnimOperandSite(one[0].address)) {
+      text = text.substr(0, text.find("->")) + "-> (moved into the plug-in's table)";
+    }
+    replaced << text << '\n';
+  }
+  return replaced.str();
+}
+
+TEST(GameFolderUnderWine, LoadsBrenmothThenOrvaneAndEachMakesItsOwnWritesInThatOrder) {
+  Folder wineGame("folder-wine");
+  Folder ourGame("folder-ours");
+  for (const Folder* game : {&wineGame, &ourGame}) {
+    for (const char* name : {"Orvane.asi", "Brenmoth.asi"}) {
+      fs::copy_file(PluginFile(kWindowsBuild, name), game->path() / name);
+    }
+  }
+  const test_support::ProgramRun wine =
+      RunHostSimUnderWine("patches --host titleV --game-dir " + wineGame.path().string());
+  SKIP_WHERE_WINE_CANNOT_RUN(wine);
+  ASSERT_EQ(wine.status, 0) << wine.output;
+  const test_support::ProgramRun ours =
+      RunHostSim("patches --host titleV --game-dir " + ourGame.path().string(), true);
+  ASSERT_EQ(ours.status, 0) << ours.output;
+
+  std::vector<uint32_t> expected;
+  for (const hostsim::AnimOperandSite& site : hostsim::kAnimOperandSites) {
+    expected.push_back(site.address);
+  }
+  for (const rules::CameraWrite& write : rules::TitleVWrites()) expected.push_back(write.address);
+  std::vector<uint32_t> written;
+  for (const WriteLine& write : WriteLines(wine.output)) written.push_back(write.address);
+  EXPECT_EQ(written, expected);
+  EXPECT_NE(wine.output.find("load Brenmoth.asi: ok\nload Orvane.asi: ok\n"), std::string::npos);
+  EXPECT_NE(wine.output.find("anim groups the host reaches: 61, 0 not as its table says"),
+            std::string::npos);
+  // Brenmoth wrote its template beside the plug-ins, in msvcrt's text mode.
+  EXPECT_TRUE(ReadBytes(wineGame.path() / "Brenmoth.dat") ==
+              rules::WithCrLf(rules::ExpectedTemplate()));
+
+  int64_t wineMove = 0, ourMove = 0;
+  EXPECT_EQ(WithTableMovesShown(wine.output, &wineMove),
+            WithTableMovesShown(ours.output, &ourMove));
+  EXPECT_NE(wineMove, 0);
+  EXPECT_NE(ourMove, 0);
 }
 
 }  // namespace
