@@ -81,13 +81,16 @@ report_status() {
   [ "$status" = ready ] || not_run "${status:-no answer from the Wine check}"
 }
 
+# The lock keeps two test runs from making one prefix at once. Wine's server and services
+# outlive this script, so none of them is given the lock's descriptor (9>&-): they would hold
+# the lock for as long as they run.
 case "${1:-}" in
   start)
     exec 9>"$prefix.lock"
     flock 9
-    if make_prefix_once; then
-      if start_server; then
-        check_program_runs
+    if make_prefix_once 9>&-; then
+      if start_server 9>&-; then
+        check_program_runs 9>&-
       else
         echo "the Wine server did not start" >"$status_file"
       fi
@@ -109,7 +112,7 @@ case "${1:-}" in
     if [ ! -f "$status_file" ]; then
       exec 9>"$prefix.lock"
       flock 9
-      make_prefix_once && check_program_runs
+      { make_prefix_once && check_program_runs; } 9>&-
       exec 9>&-
     fi
     report_status
