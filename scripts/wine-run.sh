@@ -9,8 +9,8 @@
 #
 # Where Wine cannot run here (not installed, no prefix, a kernel without 32-bit programs),
 # every form prints "wine-run: not run: REASON" and ends with status 77, which the tests take
-# as "skipped". The answer of the last `start` is kept beside the prefix, so a run does not
-# ask again; a run before any `start` makes the check itself.
+# as "skipped". A "ready" answer is kept beside the prefix, so a run does not ask again; without
+# one (no `start` yet, or Wine could not run when last asked) a run makes the check itself.
 #
 # WINE_TEST_PREFIX names the prefix (default: build/windows/wine-prefix of this checkout).
 set -uo pipefail
@@ -81,13 +81,16 @@ report_status() {
   [ "$status" = ready ] || not_run "${status:-no answer from the Wine check}"
 }
 
+# The lock keeps two test runs from making one prefix at once. Wine's server and services
+# outlive this script, so none of them is given the lock's descriptor (9>&-): they would hold
+# the lock for as long as they run.
 case "${1:-}" in
   start)
     exec 9>"$prefix.lock"
     flock 9
-    if make_prefix_once; then
-      if start_server; then
-        check_program_runs
+    if make_prefix_once 9>&-; then
+      if start_server 9>&-; then
+        check_program_runs 9>&-
       else
         echo "the Wine server did not start" >"$status_file"
       fi
@@ -106,10 +109,10 @@ case "${1:-}" in
     exit 2
     ;;
   *)
-    if [ ! -f "$status_file" ]; then
+    if [ "$(cat "$status_file" 2>/dev/null)" != ready ]; then
       exec 9>"$prefix.lock"
       flock 9
-      make_prefix_once && check_program_runs
+      { make_prefix_once && check_program_runs; } 9>&-
       exec 9>&-
     fi
     report_status

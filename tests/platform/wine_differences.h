@@ -2,7 +2,7 @@
 // loosely than msvcrt answers where Microsoft documents only part of the answer. The Linux
 // build checks the stand-in against the full answer; the Windows build runs under Wine and
 // skips just these cases, saying what Wine does and what Windows documents. The list
-// itself is in wine_differences.cpp, one place for all of them.
+// itself is tests/windows/platform_tests/wine_differences.cpp, one place for all of them.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -80,6 +80,25 @@ constexpr WineDifference kWineDifferences[] = {
      "this Wine prefix's ANSI code page is 1252, taken from the Unix locale (Wine does not take "
      "65001 from the registry); the stand-in's is UTF-8 (65001), a code page Windows allows as "
      "the ANSI one"},
+    {"Modes/RefusedMode.FailsWithEinval/TwoAccessLetters",
+     "Wine's fopen opens a file with the mode \"rw\"; Microsoft documents that fopen "
+     "validates its mode and fails with EINVAL on one it does not take"},
+    {"Modes/RefusedMode.FailsWithEinval/PlusTwice",
+     "Wine's fopen opens a file with the mode \"r++\"; Microsoft documents that fopen "
+     "validates its mode and fails with EINVAL on one it does not take"},
+    {"Modes/RefusedMode.FailsWithEinval/BinaryAndText",
+     "Wine's fopen opens a file with the mode \"rbt\"; Microsoft documents that fopen "
+     "validates its mode and fails with EINVAL on one it does not take"},
+    {"Modes/RefusedMode.FailsWithEinval/UnicodeEncoding",
+     "Wine's fopen opens a file with the mode \"r,ccs=UTF-8\"; Microsoft documents that fopen "
+     "validates its mode and fails with EINVAL on one it does not take"},
+    {"MsvcrtStreams.ReadingAndAppendingRemovesAFinalCtrlZ",
+     "Wine's fopen with \"a+\" keeps a final Ctrl-Z; Microsoft documents that \"a+\" removes the "
+     "end-of-file marker before appending (only \"a\" keeps it)"},
+    {"MsvcrtStreams.DescriptorsTranslateInTextModeOnly",
+     "Wine's _read in text mode answers 1 for \"a\" and a CR that ends the buffer, leaving the "
+     "CR LF pair unjoined; Microsoft documents that _read in text mode replaces each CR LF pair "
+     "with a single LF"},
 };
 
 }  // namespace
