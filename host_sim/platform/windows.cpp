@@ -6,8 +6,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
-
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -99,7 +99,8 @@ BOOL WINAPI WatchedVirtualProtect(void* address, SIZE_T size, DWORD protect, DWO
   const BOOL done = watch.realVirtualProtect(address, size, protect, previous);
   const DWORD error = GetLastError();
   const uint32_t begin = AddressOf(address);
-  const bool inImage = begin >= watch.imageBase && size <= watch.imageEnd - begin;
+  const bool inImage =
+      begin >= watch.imageBase && begin < watch.imageEnd && size <= watch.imageEnd - begin;
   if (done && inImage && size != 0) {
     CloseSnapshot(watch, begin, static_cast<uint32_t>(size));
     if (MakesWritable(protect)) {
@@ -348,7 +349,8 @@ void MapAsProgramFile(uint32_t codeBegin, uint32_t codeEnd) {
     throw std::runtime_error("cannot write the host's program file " + image.path + ": " +
                              SystemMessage(GetLastError()));
   }
-  image.section = CreateFileMappingA(image.file, nullptr, PAGE_EXECUTE_READ | SEC_IMAGE, 0, 0, nullptr);
+  image.section =
+      CreateFileMappingA(image.file, nullptr, PAGE_EXECUTE_READ | SEC_IMAGE, 0, 0, nullptr);
   if (image.section == nullptr) {
     throw std::runtime_error("cannot map the host's program file as an image: " +
                              SystemMessage(GetLastError()));
@@ -417,13 +419,11 @@ void UnmapFixed(uint32_t base, uint32_t) {
 
 void ProtectImagePages(uint32_t begin, uint32_t end, uint32_t protect) {
   if (end <= begin) return;
+  // The writes watched are those into the pages given an image protection.
   WriteWatch& watch = Watch();
-  if (watch.imageEnd == 0) {
-    watch.imageBase = begin;
-    watch.imageEnd = end;
-  }
-  watch.imageBase = std::min(watch.imageBase, begin);
-  watch.imageEnd = std::max(watch.imageEnd, end);
+  const bool first = watch.imageEnd == 0;
+  watch.imageBase = first ? begin : std::min(watch.imageBase, begin);
+  watch.imageEnd = first ? end : std::max(watch.imageEnd, end);
   const bool copyOnWrite = protect == PAGE_WRITECOPY || protect == PAGE_EXECUTE_WRITECOPY;
   if (copyOnWrite && !ProgramFile().mapped) MapAsProgramFile(begin, end);
   DWORD previous = 0;
