@@ -116,6 +116,7 @@ case "${1:-}" in
       exec 9>&-
     fi
     report_status
+    command -v wine >/dev/null || not_run "Wine is not installed any more (scripts/setup.sh installs it)"
     exec wine "$@"
     ;;
 esac
