@@ -61,6 +61,7 @@ void UnloadLibrary(ModuleTable& table, uint32_t base) {
   // DllMain may have loaded or freed libraries meanwhile, so the position is sought again.
   found = std::find_if(table.libraries.begin(), table.libraries.end(), hasBase);
   if (found == table.libraries.end()) return;
+  if (table.unloadWatcher) table.unloadWatcher(detail::HandleOf(**found));
   std::unique_ptr<ModuleRecord> leaving = std::move(*found);
   table.libraries.erase(found);
   if (leaving->pe != nullptr) {
@@ -88,8 +89,12 @@ win::Module AttachNewLibrary(ModuleTable& table, std::unique_ptr<ModuleRecord> r
   // Listed before DllMain runs, so the library can find itself from inside it.
   table.libraries.push_back(std::move(record));
   if (NotifyEntry(*loaded, win::kDllProcessAttach) == win::kFalse) {
+    // Windows documents for DllMain: when it returns FALSE for DLL_PROCESS_ATTACH during
+    // LoadLibrary, "the system immediately calls your entry-point function with
+    // DLL_PROCESS_DETACH and unloads the DLL", whatever references or pin the library took on
+    // itself meanwhile. (Wine 8.0 keeps such a library mapped while it holds a reference.)
     const std::string path = loaded->windowsPath;
-    ReleaseReference(table, *loaded);
+    UnloadLibrary(table, loaded->base);
     return FailLoad(path + ": its entry point refused process attach (returned FALSE)",
                     win::kErrorDllInitFailed);
   }
@@ -235,6 +240,12 @@ win::Bool GetModuleHandleExAny(win::Dword flags, const void* name, bool wide, wi
 
 std::string LastLoadError() {
   return lastLoadError;
+}
+
+void WatchUnloads(std::function<void(win::Module)> watcher) {
+  detail::ModuleTable& table = detail::Modules();
+  std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
+  table.unloadWatcher = std::move(watcher);
 }
 
 void UnloadAll() {

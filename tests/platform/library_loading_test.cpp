@@ -287,12 +287,14 @@ INSTANTIATE_TEST_SUITE_P(
                                                0,
                                                {kStaticInitMark, win::kDllProcessAttach,
                                                 win::kDllProcessDetach}},
-                                     EntryCase{"AttachFailsAfterSelfReferenceAndLibraryStays",
+                                     // Windows documents that a library whose DllMain
+                                     // refused attach is told of detach and unloaded, whatever
+                                     // reference it took on itself; Wine 8.0 keeps it mapped.
+                                     EntryCase{"AttachFailsAfterSelfReferenceAndLibraryIsUnloaded",
                                                win::kFalse,
                                                true,
                                                false,
-                                               1,
-                                               {kStaticInitMark, win::kDllProcessAttach},
+                                               0,
                                                {kStaticInitMark, win::kDllProcessAttach,
                                                 win::kDllProcessDetach}}),
                      BothBuilds()),
