@@ -1,13 +1,61 @@
 // The parts of the platform tests' helpers that the Windows build of the shared tests needs:
-// scratch folders. The program folder there is the test program's own, which Windows gives.
+// scratch folders, the PE fixtures of the windows preset's build, paths and files.
 #include <algorithm>
+#include <fstream>
 #include <string>
 
 #include "tests/platform/platform_test_support.h"
 
+extern "C" WIN_IMPORT win::Bool CC_STDCALL SetDllDirectoryA(const char* folder);
+
 namespace platform_test {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The folder of the running test program.
+fs::path ProgramFolder() {
+  char path[1024] = {};
+  const win::Dword length = GetModuleFileNameA(nullptr, path, sizeof path);
+  return fs::path(std::string(path, length)).parent_path();
+}
+
+}  // namespace
+
+const char* NameOf(Build build) {
+  return build == Build::Elf ? "Elf" : "Pe";
+}
+
+// This program lies in the windows preset's build, in platform_tests/; the PE fixtures beside.
+fs::path WindowsBuildFile(const std::string& folder, const std::string& fileName) {
+  const fs::path file = ProgramFolder().parent_path() / folder / fileName;
+  if (!fs::exists(file)) ADD_FAILURE() << file << " is missing: build the windows preset";
+  return file;
+}
+
+fs::path FixtureFile(Build build, const std::string& fileName) {
+  if (build == Build::Elf) ADD_FAILURE() << "the Windows build has only the PE fixtures";
+  if (fileName == "fixture_entry.dll") return WindowsBuildFile("pe_fixtures", "pe_entry.dll");
+  if (fileName == "fixture_plain.dll") return WindowsBuildFile("pe_fixtures", "pe_plain.dll");
+  return WindowsBuildFile("pe_fixtures", fileName);
+}
+
+std::string WindowsFormOf(const fs::path& path) {
+  return fs::path(path).make_preferred().string();
+}
+
+std::string WhyLoadFailed() {
+  return "LoadLibrary failed with error " + std::to_string(GetLastError());
+}
+
+std::string WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return path.string();
+}
 
 void LibraryFolderTest::SetUp() {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
@@ -20,12 +68,24 @@ void LibraryFolderTest::SetUp() {
   fs::create_directories(currentFolder_);
   previousCurrentFolder_ = fs::current_path();
   fs::current_path(currentFolder_);
+  SetDllDirectoryA(programFolder_.string().c_str());
 }
 
 void LibraryFolderTest::TearDown() {
+  SetDllDirectoryA(nullptr);
   fs::current_path(previousCurrentFolder_);
   std::error_code ignored;
   fs::remove_all(root_, ignored);
+}
+
+fs::path LibraryFolderTest::Place(Build build, const std::string& fixtureFile,
+                                  const fs::path& folder, const std::string& relativePath) {
+  const fs::path target = folder / relativePath;
+  fs::create_directories(target.parent_path());
+  std::error_code error;
+  fs::copy_file(FixtureFile(build, fixtureFile), target, fs::copy_options::overwrite_existing,
+                error);
+  return target;
 }
 
 }  // namespace platform_test

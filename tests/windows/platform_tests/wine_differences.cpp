@@ -99,6 +99,14 @@ constexpr WineDifference kWineDifferences[] = {
      "Wine's _read in text mode answers 1 for \"a\" and a CR that ends the buffer, leaving the "
      "CR LF pair unjoined; Microsoft documents that _read in text mode replaces each CR LF pair "
      "with a single LF"},
+    {"Streams/PeFileTell.ReportsThePositionMsvcrtReports/AppendStreamAfterAWriteIsAtTheEnd",
+     "Wine's ftell after a write to an append stream counts only the bytes written (4); "
+     "Microsoft documents that on an append stream the position is set by the last I/O "
+     "operation, and a write in append mode goes to the end of the file (14)"},
+    {"Streams/PeFileTell.ReportsThePositionMsvcrtReports/BinaryAppendAfterAWrite",
+     "Wine's ftell after a write to an append stream counts only the bytes written (3); "
+     "Microsoft documents that on an append stream the position is set by the last I/O "
+     "operation, and a write in append mode goes to the end of the file (13)"},
 };
 
 }  // namespace
