@@ -6,7 +6,12 @@
 
 #include "tests/platform/platform_test_support.h"
 
-extern "C" WIN_IMPORT win::Bool CC_STDCALL SetDllDirectoryA(const char* folder);
+extern "C" {
+WIN_IMPORT win::Bool CC_STDCALL SetDllDirectoryA(const char* folder);
+WIN_IMPORT void* CC_STDCALL VirtualAlloc(void* address, uint32_t size, win::Dword type,
+                                         win::Dword protect);
+WIN_IMPORT win::Bool CC_STDCALL VirtualFree(void* address, uint32_t size, win::Dword type);
+}
 
 namespace platform_test {
 
@@ -55,6 +60,46 @@ std::string WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   return path.string();
+}
+
+void* AddressPointer(uint32_t address) {
+  return reinterpret_cast<void*>(uintptr_t{address});
+}
+
+std::vector<win::Module> ListModules() {
+  const auto enumerate = reinterpret_cast<win::EnumProcessModulesFn>(
+      GetProcAddress(LoadLibraryA("psapi"), "EnumProcessModules"));
+  std::vector<win::Module> modules(256);
+  win::Dword needed = 0;
+  if (enumerate == nullptr ||
+      !enumerate(GetCurrentProcess(), modules.data(),
+                 static_cast<win::Dword>(modules.size() * sizeof(win::Module)), &needed)) {
+    ADD_FAILURE() << "EnumProcessModules failed";
+    return {};
+  }
+  modules.resize(needed / sizeof(win::Module));
+  return modules;
+}
+
+win::Dword MemoryState(uint32_t address) {
+  win::MemoryBasicInformation info{};
+  if (VirtualQuery(AddressPointer(address), &info, sizeof info) != sizeof info) return 0;
+  return info.state;
+}
+
+// MEM_RESERVE of PAGE_NOACCESS pages: nothing can be mapped there while it is kept.
+AddressBlocker::AddressBlocker(uint32_t address) {
+  constexpr win::Dword kReserve = 0x2000;
+  mapping_ = VirtualAlloc(AddressPointer(address), 0x10000, kReserve, win::kPageNoAccess);
+  if (mapping_ != AddressPointer(address)) {
+    ADD_FAILURE() << "address 0x" << std::hex << address << " is not free to block";
+    if (mapping_ != nullptr) VirtualFree(mapping_, 0, 0x8000);
+    mapping_ = nullptr;
+  }
+}
+
+AddressBlocker::~AddressBlocker() {
+  if (mapping_ != nullptr) VirtualFree(mapping_, 0, 0x8000);  // MEM_RELEASE
 }
 
 void LibraryFolderTest::SetUp() {

@@ -107,6 +107,28 @@ constexpr WineDifference kWineDifferences[] = {
      "Wine's ftell after a write to an append stream counts only the bytes written (3); "
      "Microsoft documents that on an append stream the position is set by the last I/O "
      "operation, and a write in append mode goes to the end of the file (13)"},
+    {"PeLoading.DataRelocatedByTheLoaderIsPrivate",
+     "Wine's VirtualQuery still answers PAGE_WRITECOPY for a copy-on-write page of an image once "
+     "it "
+     "has been written; Microsoft documents that the write gives the process a private copy of "
+     "the page, marked PAGE_READWRITE"},
+    {"PeLoading.CopyOnWritePageWrittenByTheModuleBecomesPrivate",
+     "Wine's VirtualQuery still answers PAGE_WRITECOPY for a copy-on-write page of an image once "
+     "it "
+     "has been written; Microsoft documents that the write gives the process a private copy of "
+     "the page, marked PAGE_READWRITE"},
+    {"Sections/ImagePages.AreProtectedAsWindowsProtectsAnImage/"
+     "ImportSlotsWrittenByTheLoaderArePrivate",
+     "Wine's VirtualQuery still answers PAGE_WRITECOPY for a copy-on-write page of an image once "
+     "it "
+     "has been written; Microsoft documents that the write gives the process a private copy of "
+     "the page, marked PAGE_READWRITE"},
+    {"PeLoading.FreeLibraryUnmapsAndForgetsEveryPage",
+     "Wine's VirtualQuery answers MEM_RESERVE for the pages of an unloaded DLL; on Windows "
+     "FreeLibrary unmaps the image's view, and VirtualQuery answers MEM_FREE for its pages"},
+    {"PeLoading.StaticTlsDataIsGoneOnceTheDllUnloads",
+     "Wine leaves the thread's copy of an unloaded DLL's static TLS data in the thread's TLS "
+     "array; Microsoft documents no answer for this, and the stand-in clears the slot"},
 };
 
 }  // namespace
