@@ -129,6 +129,28 @@ constexpr WineDifference kWineDifferences[] = {
     {"PeLoading.StaticTlsDataIsGoneOnceTheDllUnloads",
      "Wine leaves the thread's copy of an unloaded DLL's static TLS data in the thread's TLS "
      "array; Microsoft documents no answer for this, and the stand-in clears the slot"},
+    {"ImageMemory.ProtectReportsThePreviousProtectionAndChangesOnlyTheTouchedPage",
+     "Wine gives a still-shared image page PAGE_EXECUTE_WRITECOPY when PAGE_EXECUTE_READWRITE is "
+     "asked; Microsoft documents no such change for VirtualProtect, and the stand-in keeps the "
+     "protection asked for (undecided: Windows itself may well do as Wine does)"},
+    {"Calls/ImageMemoryRefusal.FailsWithLastErrorAndChangesNothing/UnmappedPage",
+     "Wine's VirtualProtect of pages that are not mapped sets ERROR_INVALID_PARAMETER; Windows "
+     "fails it with ERROR_INVALID_ADDRESS, as the pages are not committed"},
+    {"Calls/ImageMemoryRefusal.FailsWithLastErrorAndChangesNothing/RangeRunningOffTheImage",
+     "Wine's VirtualProtect of pages that are not mapped sets ERROR_INVALID_PARAMETER; Windows "
+     "fails it with ERROR_INVALID_ADDRESS, as the pages are not committed"},
+    {"Lengths/ShortQueryLength.FailsWithInvalidParameter/Bytes0",
+     "Wine's VirtualQuery sets ERROR_BAD_LENGTH for a buffer shorter than "
+     "MEMORY_BASIC_INFORMATION; Microsoft documents ERROR_INVALID_PARAMETER as VirtualQuery's "
+     "error"},
+    {"Lengths/ShortQueryLength.FailsWithInvalidParameter/Bytes4",
+     "Wine's VirtualQuery sets ERROR_BAD_LENGTH for a buffer shorter than "
+     "MEMORY_BASIC_INFORMATION; Microsoft documents ERROR_INVALID_PARAMETER as VirtualQuery's "
+     "error"},
+    {"Lengths/ShortQueryLength.FailsWithInvalidParameter/Bytes27",
+     "Wine's VirtualQuery sets ERROR_BAD_LENGTH for a buffer shorter than "
+     "MEMORY_BASIC_INFORMATION; Microsoft documents ERROR_INVALID_PARAMETER as VirtualQuery's "
+     "error"},
 };
 
 }  // namespace
