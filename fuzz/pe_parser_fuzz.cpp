@@ -1,7 +1,8 @@
 // Fuzz target: the PE parser the stand-in's loader uses, on any bytes. Every directory is read
 // from the laid-out image as the loader reads it, and every place the parser hands on (section
 // spans, import slots, relocation targets, export and callback addresses) must lie inside the
-// image, so the loader never writes or jumps outside what it mapped.
+// image, so the loader never writes or jumps outside what it mapped. The version resource is
+// read as host-sim reads it.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -10,6 +11,7 @@
 
 #include "platform/standin/pe/pe_directories.h"
 #include "platform/standin/pe/pe_headers.h"
+#include "platform/standin/pe/pe_resources.h"
 #include "platform/standin/pe/pe_symbols.h"
 
 namespace {
@@ -68,6 +70,8 @@ void CheckDirectories(std::span<uint8_t> image, const Headers& headers) {
     Require(uint64_t{tls.rawDataRva} + tls.rawDataSize <= image.size());
     Require(tls.indexRva == 0 || uint64_t{tls.indexRva} + 4 <= image.size());
   }
+  FileVersion version{};
+  if (!ReadVersionResource(image, headers, &version, &problem)) Require(!problem.empty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// host-sim patches: load the camera plug-in and list every host write it made.
+// host-sim patches: the camera plug-in's version, then load it and list every host write it made.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>
@@ -6,6 +6,7 @@
 #include "host_sim/commands.h"
 #include "host_sim/host_image.h"
 #include "host_sim/plugin_symbols.h"
+#include "host_sim/plugin_version.h"
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
 
@@ -39,6 +40,7 @@ int RunPatches(HostKind kind, const std::string& plugin) {
     std::fprintf(stderr, "host-sim patches: %s\n", PluginLoadFailure(plugin, kind).c_str());
     return 1;
   }
+  std::printf("version: %s\n", PluginVersion(plugin).c_str());
   std::printf("load: %s\n", module != nullptr ? "ok" : "failed");
   if (module != nullptr && IsTitleV(kind)) {
     std::printf("lcsVariant: %s\n", LcsVariantOf(module).c_str());

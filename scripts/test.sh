@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds both presets and runs every test: the Linux i386 suite (natively, or
 # under qemu-i386 where the machine cannot run i386 programs, or where
-# I386_RUNNER=qemu says so), the checks on the shipped Windows files, and the
-# fuzzers for a bounded time.
+# I386_RUNNER=qemu says so), the checks on the shipped Windows files, the check
+# that two clean builds of the commit give the same shipped files and zip, and
+# the fuzzers for a bounded time.
 # A failure anywhere stops the run with a non-zero status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +16,7 @@ if [ -x fuzz/run.sh ]; then
 fi
 
 ctest --preset windows
+scripts/check-reproducible.sh
 # A skipped Wine test says why only in its own log; say it here once.
 wine_status=$(cat build/windows/wine-prefix.status 2>/dev/null || echo "no answer")
 [ "$wine_status" = ready ] || echo "test: the Wine tests did not run: $wine_status"

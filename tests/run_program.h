@@ -45,12 +45,10 @@ inline std::string RunnerCommand(const std::string& commandLine, const RunCondit
   return limits + "exec " + program;
 }
 
-// Runs `commandLine` (an i386 program and its arguments, shell-quoted) under `conditions`.
-// Standard error goes with the output when `withErrors`, else it is dropped.
-inline ProgramRun RunI386Program(const std::string& commandLine, bool withErrors = false,
-                                 const RunConditions& conditions = {}) {
-  const std::string command =
-      "(" + RunnerCommand(commandLine, conditions) + ")" + (withErrors ? " 2>&1" : " 2>/dev/null");
+// Runs a shell command line of the machine's own programs. Standard error goes with the output
+// when `withErrors`, else it is dropped.
+inline ProgramRun RunShellCommand(const std::string& commandLine, bool withErrors = false) {
+  const std::string command = "(" + commandLine + ")" + (withErrors ? " 2>&1" : " 2>/dev/null");
   ProgramRun run;
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -60,6 +58,13 @@ inline ProgramRun RunI386Program(const std::string& commandLine, bool withErrors
   const int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// Runs `commandLine` (an i386 program and its arguments, shell-quoted) under `conditions`.
+// Standard error goes with the output when `withErrors`, else it is dropped.
+inline ProgramRun RunI386Program(const std::string& commandLine, bool withErrors = false,
+                                 const RunConditions& conditions = {}) {
+  return RunShellCommand(RunnerCommand(commandLine, conditions), withErrors);
 }
 
 }  // namespace test_support

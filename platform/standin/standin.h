@@ -166,10 +166,11 @@ struct SymbolInfo {
 };
 // Finds a function or variable of a loaded module by the name the Linux build gives it (C names
 // plain, C++ names mangled, e.g. "_ZN6orvane10lcsVariantE"), whether or not the module exports
-// it: for an ELF library from its dynamic symbol table, for a PE image from the COFF symbol
-// table its file keeps (the i386 leading "_" and a stdcall "@N" suffix matched for the caller),
-// else from its exports. False when the module is unknown or has no such symbol. GetProcAddress
-// still finds exports only, as on Windows.
+// it: for an ELF library from its dynamic symbol table; for a PE image from the COFF symbol
+// table its file keeps or, for a stripped file, from the symbol file its link wrote
+// (pe/pe_symbol_file.h says where that lies), the i386 leading "_" and a stdcall "@N" suffix
+// matched for the caller; else from its exports. False when the module is unknown or has no
+// such symbol. GetProcAddress still finds exports only, as on Windows.
 bool FindSymbol(win::Module module, const std::string& name, SymbolInfo* out);
 
 // The stand-in's reference count of a module (0 when it is not loaded). Only

@@ -3,30 +3,18 @@
 #include <dlfcn.h>
 #include <link.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "platform/standin/module_table.h"
 #include "platform/standin/pe/pe_module.h"
+#include "platform/standin/pe/pe_symbol_file.h"
 #include "platform/standin/standin.h"
 
 namespace standin {
 
 namespace {
 
-// The COFF symbols of a PE module, read from its file on first need (none if it cannot be read).
+// The COFF symbols of a PE module, its file's or its symbol file's, read on first need.
 const std::vector<pe::CoffSymbol>& SymbolsOf(detail::PeModule& module) {
-  if (!module.symbols) {
-    module.symbols.emplace();
-    std::ifstream in(module.linuxPath, std::ios::binary);
-    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    pe::Headers headers;
-    std::string problem;
-    if (pe::ReadHeaders(file, &headers, &problem)) {
-      pe::ReadCoffSymbols(file, headers, &*module.symbols, &problem);
-    }
-  }
+  if (!module.symbols) module.symbols = pe::ReadSymbolsOf(module.linuxPath);
   return *module.symbols;
 }
 

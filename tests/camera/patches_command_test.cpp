@@ -1,7 +1,6 @@
-// host-sim patches: the verdict, title V's variant flag, and the same output on a host laid out
-// with copy-on-write sections as on the plain one.
+// host-sim patches: the plug-in's version, the verdict, title V's variant flag, and the same output
+// on a host laid out with copy-on-write sections as on the plain one.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "tests/camera/host_fixture.h"
@@ -18,11 +17,15 @@ std::string RunHostSim(const std::string& arguments) {
       .output;
 }
 
+// What the Linux build's plug-in says of its version: an ELF library has no version resource.
+constexpr char kLinuxVersionLine[] =
+    "version: none (not a PE file: only Windows files carry a version resource)\n";
+
 struct PatchesCase {
   const char* name;
   const char* host;
   const char* plainTwin;  // a host whose output must be the same, or null
-  const char* opening;    // the first lines
+  const char* opening;    // the first lines after the version
 };
 
 // Names the case in test listings.
@@ -34,7 +37,8 @@ class PatchesCommand : public ::testing::TestWithParam<PatchesCase> {};
 
 TEST_P(PatchesCommand, OpensWithTheVerdictAndTheVariantFlag) {
   const std::string output = RunHostSim(std::string("patches --host ") + GetParam().host);
-  EXPECT_EQ(output.substr(0, std::strlen(GetParam().opening)), GetParam().opening) << output;
+  const std::string opening = std::string(kLinuxVersionLine) + GetParam().opening;
+  EXPECT_EQ(output.substr(0, opening.size()), opening) << output;
   if (GetParam().plainTwin != nullptr) {
     EXPECT_EQ(output, RunHostSim(std::string("patches --host ") + GetParam().plainTwin));
   }
@@ -53,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PatchesCommandRefusal, PrintsNothingAfterAFailedLoad) {
-  EXPECT_EQ(RunHostSim("patches --host release5"), "load: failed\n");
+  EXPECT_EQ(RunHostSim("patches --host release5"),
+            std::string(kLinuxVersionLine) + "load: failed\n");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A shipped file must load on a clean Windows: an i386 PE image that exports
-# nothing and imports only system DLLs (no toolchain runtime DLLs).
+# nothing and imports only system DLLs (no toolchain runtime DLLs). It is the
+# lean file a player gets: no debug sections, no symbol table (both stay in the
+# build's symbols/ folder), and a version resource for the file's properties.
 set -euo pipefail
 file=$1
 headers=$(i686-w64-mingw32-objdump -f "$file")
@@ -18,6 +20,22 @@ names=$(sed -n '/^Number in:/,/^Table Addresses/p' <<<"$dump" |
 [ -z "$exported" ] || [ $((16#$exported)) -eq 0 ] || fail "exports $((16#$exported)) functions"
 [ -z "$names" ] || [ $((16#$names)) -eq 0 ] || fail "exports $((16#$names)) names"
 
+sections=$(i686-w64-mingw32-objdump -h "$file")
+if grep -qE '^ +[0-9]+ \.debug' <<<"$sections"; then fail "keeps debug sections"; fi
+if grep -q 'HAS_SYMS' <<<"$headers"; then fail "keeps a symbol table"; fi
+# The resource directory's type table lists RT_VERSION (16) at its first level,
+# and the resource says what the file is, in the release's one version.
+grep -qE '^0[0-9a-f]+ +Entry: ID: 0x000010,' <<<"$dump" || fail "has no version resource"
+version=$(head -n 1 "$(dirname "$0")/../../VERSION")
+resource=$(i686-w64-mingw32-windres -i "$file" -O rc)
+grep -qF " FILEVERSION ${version//./, }, 0" <<<"$resource" || fail "file version is not $version"
+grep -qF " PRODUCTVERSION ${version//./, }, 0" <<<"$resource" || fail "product version is not $version"
+for value in "\"FileVersion\", \"$version\"" "\"ProductVersion\", \"$version\"" \
+             "\"ProductName\", \"Orvane and Brenmoth\"" "\"FileDescription\", \"" \
+             "\"LegalCopyright\", \"Copyright" "\"OriginalFilename\", \"$(basename "$file")\""; do
+  grep -qF "VALUE $value" <<<"$resource" || fail "version resource lacks VALUE $value"
+done
+
 mapfile -t dlls < <(sed -n 's/^\s*DLL Name: //p' <<<"$dump" | tr 'A-Z' 'a-z' | sort -u)
 [ ${#dlls[@]} -gt 0 ] || fail "imports nothing"
 for dll in "${dlls[@]}"; do
@@ -26,4 +44,5 @@ for dll in "${dlls[@]}"; do
     *) fail "imports a non-system DLL: $dll" ;;
   esac
 done
-echo "$file: i386 PE, nothing exported, imports: ${dlls[*]}"
+echo "$file: i386 PE, nothing exported, no debug sections or symbols, a version resource," \
+  "imports: ${dlls[*]}"

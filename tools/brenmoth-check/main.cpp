@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
         "Checks an anim-group data file (Brenmoth.dat) the way the game reads it on Windows and "
         "lists every problem with its line number.\nExit status: 0 sound, 1 errors, 2 the file "
         "cannot be read or checked fully."};
+    app.set_version_flag("--version", "brenmoth-check " RELEASE_VERSION);
     std::string path;
     app.add_option("FILE", path, "The data file to check")->required();
     try {

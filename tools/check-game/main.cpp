@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
       "Brenmoth.asi.\nExit "
       "status: 0 ready, 1 nothing installs or Brenmoth.dat has errors, 2 no readable game "
       "program."};
+  app.set_version_flag("--version", "check-game " RELEASE_VERSION);
   checkgame::CheckOptions options;
   std::string folder;
   std::string executable;

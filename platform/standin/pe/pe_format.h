@@ -29,6 +29,7 @@ constexpr uint32_t kSectionMemWrite = 0x80000000;
 // Data directory indices.
 constexpr int kDirectoryExport = 0;
 constexpr int kDirectoryImport = 1;
+constexpr int kDirectoryResource = 2;
 constexpr int kDirectoryBaseReloc = 5;
 constexpr int kDirectoryTls = 9;
 constexpr int kDirectoryCount = 16;
@@ -153,5 +154,55 @@ static_assert(sizeof(TlsDirectory32) == 24);
 constexpr size_t kCoffSymbolSize = 18;
 constexpr uint8_t kStorageClassExternal = 2;
 constexpr uint8_t kStorageClassStatic = 3;
+
+// IMAGE_RESOURCE_DIRECTORY: a level of the resource tree (type, name, language), followed by its
+// named entries and then its entries by ID.
+struct ResourceDirectory {
+  uint32_t characteristics;
+  uint32_t timeDateStamp;
+  uint16_t majorVersion;
+  uint16_t minorVersion;
+  uint16_t numberOfNamedEntries;
+  uint16_t numberOfIdEntries;
+};
+static_assert(sizeof(ResourceDirectory) == 16);
+
+// IMAGE_RESOURCE_DIRECTORY_ENTRY. Offsets count from the start of the resource directory.
+struct ResourceDirectoryEntry {
+  uint32_t nameOrId;      // an ID unless the high bit is set (then a name's offset)
+  uint32_t offsetToData;  // a subdirectory when the high bit is set, else a data entry
+};
+static_assert(sizeof(ResourceDirectoryEntry) == 8);
+constexpr uint32_t kResourceHighBit = 0x80000000;
+
+// IMAGE_RESOURCE_DATA_ENTRY: where a resource's bytes lie (an RVA, not a directory offset).
+struct ResourceDataEntry {
+  uint32_t dataRva;
+  uint32_t size;
+  uint32_t codePage;
+  uint32_t reserved;
+};
+static_assert(sizeof(ResourceDataEntry) == 16);
+
+constexpr uint32_t kResourceTypeVersion = 16;  // RT_VERSION
+
+// VS_FIXEDFILEINFO, the value of a VS_VERSIONINFO block.
+struct FixedFileInfo {
+  uint32_t signature;  // kFixedFileInfoSignature
+  uint32_t structVersion;
+  uint32_t fileVersionMs;  // major << 16 | minor
+  uint32_t fileVersionLs;  // patch << 16 | build
+  uint32_t productVersionMs;
+  uint32_t productVersionLs;
+  uint32_t fileFlagsMask;
+  uint32_t fileFlags;
+  uint32_t fileOs;
+  uint32_t fileType;
+  uint32_t fileSubtype;
+  uint32_t fileDateMs;
+  uint32_t fileDateLs;
+};
+static_assert(sizeof(FixedFileInfo) == 52);
+constexpr uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
 
 }  // namespace standin::pe

@@ -1,0 +1,80 @@
+#include "platform/standin/pe/pe_symbol_file.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace standin::pe {
+
+namespace {
+
+// A whole file's bytes; none when it cannot be read.
+std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool SameSection(const Section& a, const Section& b) {
+  return a.name == b.name && a.rva == b.rva && a.span == b.span;
+}
+
+// The COFF symbols of a PE file's bytes, with its headers; false when it is no PE file we read.
+bool ReadFileSymbols(const std::vector<uint8_t>& bytes, Headers* headers,
+                     std::vector<CoffSymbol>* symbols) {
+  std::string problem;
+  return ReadHeaders(bytes, headers, &problem) &&
+         ReadCoffSymbols(bytes, *headers, symbols, &problem);
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> SymbolFilePlaces(const std::filesystem::path& file) {
+  const std::filesystem::path name = file.filename().string() + ".debug";
+  const std::filesystem::path folder = file.parent_path();
+  return {folder / name, folder.parent_path() / "symbols" / name};
+}
+
+bool SymbolFileFits(const Headers& image, const Headers& symbolFile) {
+  if (image.imageBase != symbolFile.imageBase || image.entryRva != symbolFile.entryRva ||
+      symbolFile.sections.size() < image.sections.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < image.sections.size(); ++i) {
+    if (!SameSection(image.sections[i], symbolFile.sections[i])) return false;
+  }
+  return true;
+}
+
+std::filesystem::path FindSymbolFile(const std::filesystem::path& file, const Headers& image) {
+  for (const std::filesystem::path& place : SymbolFilePlaces(file)) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(place, error)) continue;
+    Headers headers;
+    std::string problem;
+    if (ReadHeaders(FileBytes(place), &headers, &problem) && SymbolFileFits(image, headers)) {
+      return place;
+    }
+  }
+  return {};
+}
+
+std::filesystem::path SymbolFileOf(const std::filesystem::path& file) {
+  Headers headers;
+  std::vector<CoffSymbol> symbols;
+  if (!ReadFileSymbols(FileBytes(file), &headers, &symbols) || !symbols.empty()) return {};
+  return FindSymbolFile(file, headers);
+}
+
+std::vector<CoffSymbol> ReadSymbolsOf(const std::filesystem::path& file) {
+  Headers headers;
+  std::vector<CoffSymbol> symbols;
+  if (!ReadFileSymbols(FileBytes(file), &headers, &symbols)) return {};
+  if (!symbols.empty()) return symbols;
+  const std::filesystem::path symbolFile = FindSymbolFile(file, headers);
+  Headers symbolHeaders;
+  if (symbolFile.empty() || !ReadFileSymbols(FileBytes(symbolFile), &symbolHeaders, &symbols)) {
+    return {};
+  }
+  return symbols;
+}
+
+}  // namespace standin::pe

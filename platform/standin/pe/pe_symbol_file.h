@@ -1,0 +1,37 @@
+// The symbols of a stripped PE file, from the symbol file the same link wrote: the shipped files
+// keep no COFF symbol table, so the names of their functions and globals live in NAME.debug
+// (objcopy --only-keep-debug of the linked file: its headers, its symbol table and its debug
+// sections, without the sections' bytes).
+//
+// Portable like pe_headers.h: it reads files and maps nothing, so a Windows program can share it.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "platform/standin/pe/pe_headers.h"
+#include "platform/standin/pe/pe_symbols.h"
+
+namespace standin::pe {
+
+// The places a PE file's symbol file may lie, in the order they are tried: NAME.debug beside the
+// file (where a copy of the file takes its symbols along), then in the `symbols` folder beside
+// the file's folder (where the Windows build puts them, out of the way of bin/).
+std::vector<std::filesystem::path> SymbolFilePlaces(const std::filesystem::path& file);
+
+// Whether a symbol file comes from the link that made an image: the same base, entry point and
+// sections (name, RVA and size, in order) before the debug sections it adds.
+bool SymbolFileFits(const Headers& image, const Headers& symbolFile);
+
+// The first place that holds a symbol file fitting the image, or an empty path.
+std::filesystem::path FindSymbolFile(const std::filesystem::path& file, const Headers& image);
+
+// The symbol file a stripped PE file takes its symbols from: empty when the file keeps its own
+// symbol table, is no PE file, or no symbol file fits it. A copy of the file takes this along.
+std::filesystem::path SymbolFileOf(const std::filesystem::path& file);
+
+// A PE file's symbols: its own COFF symbol table, else that of its symbol file; none when it
+// has neither (or either cannot be read).
+std::vector<CoffSymbol> ReadSymbolsOf(const std::filesystem::path& file);
+
+}  // namespace standin::pe

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the committed HEAD twice, from two fresh clones in folders of different names and
+# depths, one after the other, and checks that the shipped files (the two .asi files, the two
+# .exe files) and the release zip come out byte for byte the same. Uncommitted changes are not
+# in either build. Ends with status 1, naming each file that differs, when any does.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+commit=$(git rev-parse HEAD)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+shipped=(Orvane.asi Brenmoth.asi check-game.exe brenmoth-check.exe)
+
+# Clones the commit into a folder, builds its windows preset and packs its zip there.
+build_in() {
+  local folder=$1
+  git clone -q --no-checkout "$PWD" "$folder"
+  git -C "$folder" checkout -q "$commit"
+  cmake --preset windows -S "$folder" >/dev/null
+  cmake --build "$folder/build/windows" -- -j"${JOBS:-2}" >/dev/null
+  DIST_DIR="$folder/dist" "$folder/scripts/package.sh" >/dev/null
+}
+
+echo "reproducible: building $commit twice"
+first=$work/a
+second=$work/another/folder/b
+build_in "$first"
+build_in "$second"
+
+version=$(head -n 1 VERSION)
+different=0
+for file in "${shipped[@]/#/build/windows/bin/}" "dist/Orvane-Brenmoth-$version.zip"; do
+  if cmp -s "$first/$file" "$second/$file"; then
+    echo "same:   $file ($(stat -c %s "$first/$file") bytes)"
+  else
+    echo "DIFFER: $file"
+    different=1
+  fi
+done
+exit $different

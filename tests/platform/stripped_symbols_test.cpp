@@ -1,0 +1,117 @@
+// A stripped PE file finds its functions and globals through the symbol file its link wrote:
+// where the build puts it, beside a copy of the file, and never from another link's file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/standin/pe/pe_symbol_file.h"
+#include "platform/standin/standin.h"
+#include "platform/win_api.h"
+#include "tests/platform/platform_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform_test;
+using standin::pe::Headers;
+using standin::pe::Section;
+
+// Whether the loaded copy of the anim plug-in finds its entry point, which it does not export,
+// by its symbol. (The camera plug-in would refuse to load without a host.)
+bool FindsDllMain(const fs::path& copy) {
+  const win::Module module = LoadLibraryA(WindowsFormOf(copy).c_str());
+  EXPECT_NE(module, nullptr) << standin::LastLoadError();
+  standin::SymbolInfo symbol{};
+  const bool found = standin::FindSymbol(module, "DllMain", &symbol);
+  FreeLibrary(module);
+  return found;
+}
+
+// A copy of the shipped anim plug-in in a folder of its own under `root`.
+fs::path CopyOfBrenmoth(const fs::path& root, const std::string& folder) {
+  const fs::path copy = root / folder / "Brenmoth.asi";
+  fs::create_directories(copy.parent_path());
+  fs::copy_file(WindowsBuildFile("bin", "Brenmoth.asi"), copy);
+  return copy;
+}
+
+TEST_F(LibraryFolderTest, ShippedOrvaneKeepsNoSymbolsAndTakesThemFromTheBuildsSymbolsFolder) {
+  const fs::path shipped = WindowsBuildFile("bin", "Orvane.asi");
+  const fs::path symbolFile = standin::pe::SymbolFileOf(shipped);
+  ASSERT_FALSE(symbolFile.empty());
+  EXPECT_TRUE(fs::equivalent(symbolFile, WindowsBuildFile("symbols", "Orvane.asi.debug")));
+}
+
+TEST_F(LibraryFolderTest, ACopyWithoutItsSymbolFileFindsNoInternalSymbol) {
+  const fs::path copy = CopyOfBrenmoth(root_, "alone");
+  EXPECT_EQ(standin::pe::SymbolFileOf(copy), fs::path());
+  EXPECT_FALSE(FindsDllMain(copy));
+}
+
+TEST_F(LibraryFolderTest, ACopyFindsItsSymbolsInTheSymbolFileBesideIt) {
+  const fs::path copy = CopyOfBrenmoth(root_, "beside");
+  fs::copy_file(WindowsBuildFile("symbols", "Brenmoth.asi.debug"), copy.string() + ".debug");
+  EXPECT_EQ(standin::pe::SymbolFileOf(copy), fs::path(copy.string() + ".debug"));
+  EXPECT_TRUE(FindsDllMain(copy));
+}
+
+TEST_F(LibraryFolderTest, ASymbolFileFromAnotherLinkIsNotTaken) {
+  const fs::path copy = CopyOfBrenmoth(root_, "wrong");
+  fs::copy_file(WindowsBuildFile("symbols", "Orvane.asi.debug"), copy.string() + ".debug");
+  EXPECT_EQ(standin::pe::SymbolFileOf(copy), fs::path());
+  EXPECT_FALSE(FindsDllMain(copy));
+}
+
+// ---- Which symbol file fits an image -------------------------------------------------
+
+Headers ImageHeaders() {
+  Headers headers;
+  headers.imageBase = 0x67180000;
+  headers.entryRva = 0x1390;
+  headers.sections = {Section{".text", 0x1000, 0x22000, 0x400, 0x22000, 0},
+                      Section{".data", 0x23000, 0x1000, 0x22400, 0x200, 0}};
+  return headers;
+}
+
+// The symbol file of the same link: the image's sections without their bytes, then debug ones.
+Headers SymbolFileHeaders() {
+  Headers headers = ImageHeaders();
+  for (Section& section : headers.sections) section.rawOffset = section.rawSize = 0;
+  headers.sections.push_back(Section{".debug_info", 0x24000, 0x10000, 0x600, 0xfdf8, 0});
+  return headers;
+}
+
+struct FitCase {
+  const char* name;
+  void (*change)(Headers& symbolFile);
+  bool fits;
+};
+
+const FitCase kFitCases[] = {
+    {"TheSameLinkFits", [](Headers&) {}, true},
+    {"AnotherImageBaseDoesNot", [](Headers& h) { h.imageBase = 0x10000000; }, false},
+    {"AnotherEntryPointDoesNot", [](Headers& h) { h.entryRva = 0x1400; }, false},
+    {"ALongerCodeSectionDoesNot", [](Headers& h) { h.sections[0].span = 0x23000; }, false},
+    {"AMovedSectionDoesNot", [](Headers& h) { h.sections[1].rva = 0x24000; }, false},
+    {"ARenamedSectionDoesNot", [](Headers& h) { h.sections[1].name = ".bss"; }, false},
+    {"AFileMissingASectionDoesNot", [](Headers& h) { h.sections.resize(1); }, false},
+};
+
+// Names a case in test listings.
+void PrintTo(const FitCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class SymbolFileFit : public testing::TestWithParam<FitCase> {};
+
+TEST_P(SymbolFileFit, FitsOnlyTheLinkThatMadeTheImage) {
+  Headers symbolFile = SymbolFileHeaders();
+  GetParam().change(symbolFile);
+  EXPECT_EQ(standin::pe::SymbolFileFits(ImageHeaders(), symbolFile), GetParam().fits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SymbolFileFit, testing::ValuesIn(kFitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
