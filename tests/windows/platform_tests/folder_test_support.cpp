@@ -66,6 +66,13 @@ void* AddressPointer(uint32_t address) {
   return reinterpret_cast<void*>(uintptr_t{address});
 }
 
+// The allocation that holds the address, which for an image is the module.
+win::Module ImageHolding(const void* address) {
+  win::MemoryBasicInformation info{};
+  if (VirtualQuery(address, &info, sizeof info) != sizeof info) return nullptr;
+  return info.allocationBase;
+}
+
 std::vector<win::Module> ListModules() {
   const auto enumerate = reinterpret_cast<win::EnumProcessModulesFn>(
       GetProcAddress(LoadLibraryA("psapi"), "EnumProcessModules"));
@@ -121,6 +128,12 @@ void LibraryFolderTest::TearDown() {
   fs::current_path(previousCurrentFolder_);
   std::error_code ignored;
   fs::remove_all(root_, ignored);
+}
+
+// The Windows build has the PE fixtures only.
+fs::path LibraryFolderTest::Place(const std::string& fixtureFile, const fs::path& folder,
+                                  const std::string& relativePath) {
+  return Place(Build::Pe, fixtureFile, folder, relativePath);
 }
 
 fs::path LibraryFolderTest::Place(Build build, const std::string& fixtureFile,

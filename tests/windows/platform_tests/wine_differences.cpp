@@ -151,6 +151,18 @@ constexpr WineDifference kWineDifferences[] = {
      "Wine's VirtualQuery sets ERROR_BAD_LENGTH for a buffer shorter than "
      "MEMORY_BASIC_INFORMATION; Microsoft documents ERROR_INVALID_PARAMETER as VirtualQuery's "
      "error"},
+    {"Sizes/LoadedFileNameFit.IsWholeOrCutAndTerminated/OneShort",
+     "Wine's GetModuleFileName fills a buffer too small for the name without a terminator, as "
+     "Windows XP did; Microsoft documents that since Vista the name is cut to nSize characters "
+     "including the terminating null character"},
+    {"Sizes/LoadedFileNameFit.IsWholeOrCutAndTerminated/TwoCharacters",
+     "Wine's GetModuleFileName fills a buffer too small for the name without a terminator, as "
+     "Windows XP did; Microsoft documents that since Vista the name is cut to nSize characters "
+     "including the terminating null character"},
+    {"Sizes/LoadedFileNameFit.IsWholeOrCutAndTerminated/TerminatorOnly",
+     "Wine's GetModuleFileName fills a buffer too small for the name without a terminator, as "
+     "Windows XP did; Microsoft documents that since Vista the name is cut to nSize characters "
+     "including the terminating null character"},
 };
 
 }  // namespace
