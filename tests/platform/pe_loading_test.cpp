@@ -222,6 +222,44 @@ INSTANTIATE_TEST_SUITE_P(
                              win::kPageReadWrite}),
     platform_test::CaseName());
 
+// An image whose sections all carry the write flag, as some game programs are laid out: every
+// page is copy-on-write until written, code too.
+struct WritableSectionCase {
+  const char* name;
+  int section;
+  win::Dword expectedProtect;
+};
+
+// Names the case in test listings.
+void PrintTo(const WritableSectionCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class WritableSections : public PeLoading,
+                         public testing::WithParamInterface<WritableSectionCase> {};
+
+TEST_P(WritableSections, ReadAsCopyOnWriteUntilWritten) {
+  const WritableSectionCase& c = GetParam();
+  SmallDll dll = MakeSmallDll();
+  for (PeSection& section : dll.layout.sections) section.characteristics |= 0x80000000;
+  const win::Module module = Load(dll, "writable");
+  ASSERT_NE(module, nullptr) << WhyLoadFailed();
+  win::MemoryBasicInformation info{};
+
+  ASSERT_EQ(VirtualQuery(AddressPointer(At(module, SectionRva(c.section))), &info, sizeof info),
+            sizeof info);
+
+  EXPECT_EQ(info.protect, c.expectedProtect);
+  EXPECT_EQ(info.type, win::kMemImage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, WritableSections,
+                         testing::Values(WritableSectionCase{"CodeExecuteWriteCopy", kTextSection,
+                                                             win::kPageExecuteWriteCopy},
+                                         WritableSectionCase{"RelocationsWriteCopy", kRelocSection,
+                                                             win::kPageWriteCopy}),
+                         platform_test::CaseName());
+
 TEST_F(PeLoading, DataRelocatedByTheLoaderIsPrivate) {
   SKIP_WHERE_WINE_DIFFERS();
   const SmallDll dll = MakeSmallDll();
