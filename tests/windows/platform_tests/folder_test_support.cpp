@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/platform/fixtures/entry_probe.h"
 #include "tests/platform/platform_test_support.h"
 
 extern "C" {
@@ -121,6 +122,7 @@ void LibraryFolderTest::SetUp() {
   previousCurrentFolder_ = fs::current_path();
   fs::current_path(currentFolder_);
   SetDllDirectoryA(programFolder_.string().c_str());
+  ResetEntryProbe();
 }
 
 void LibraryFolderTest::TearDown() {
@@ -147,3 +149,9 @@ fs::path LibraryFolderTest::Place(Build build, const std::string& fixtureFile,
 }
 
 }  // namespace platform_test
+
+// The probe the PE entry fixture records into, offered to it through GetProcAddress on the
+// program, which exports this one function.
+extern "C" __declspec(dllexport) EntryProbe* PeFixtureProbe() {
+  return SharedEntryProbe();
+}

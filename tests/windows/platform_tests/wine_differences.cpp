@@ -163,6 +163,10 @@ constexpr WineDifference kWineDifferences[] = {
      "Wine's GetModuleFileName fills a buffer too small for the name without a terminator, as "
      "Windows XP did; Microsoft documents that since Vista the name is cut to nSize characters "
      "including the terminating null character"},
+    {"Spellings/SystemModuleName.AnySpellingGivesTheSameModule/psapi_mixed_case",
+     "Wine names a system DLL's file in the case of its first request (\\PSAPI.dll); Microsoft "
+     "documents no case for it, and the stand-in's built-in modules keep one spelling, "
+     "psapi.dll"},
 };
 
 }  // namespace
