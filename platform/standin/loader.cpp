@@ -282,13 +282,14 @@ win::Module CC_STDCALL LoadLibraryW(const win::WChar* name) {
   return standin::LoadLibraryNamed(standin::detail::Utf8FromWide(name));
 }
 
-// Drops a reference; the last one detaches and unloads the library.
+// Drops a reference; the last one detaches and unloads the library. A handle of no loaded
+// module fails as Windows' loader fails it, with STATUS_DLL_NOT_FOUND: ERROR_MOD_NOT_FOUND.
 win::Bool CC_STDCALL FreeLibrary(win::Module module) {
   standin::detail::ModuleTable& table = standin::detail::Modules();
   std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
   standin::detail::ModuleRecord* record = standin::detail::FindByHandle(table, module);
   if (record == nullptr) {
-    SetLastError(win::kErrorInvalidHandle);
+    SetLastError(win::kErrorModNotFound);
     return win::kFalse;
   }
   standin::ReleaseReference(table, *record);

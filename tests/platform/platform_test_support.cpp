@@ -70,6 +70,10 @@ std::string WindowsFormOf(const fs::path& linuxPath) {
   return path;
 }
 
+std::string WhyLoadFailed() {
+  return standin::LastLoadError();
+}
+
 std::string ProgramFileName() {
   // The name the program was started with; /proc/self/exe may not resolve after a chdir.
   return program_invocation_short_name;

@@ -1,13 +1,114 @@
 // The parts of the platform tests' helpers that the Windows build of the shared tests needs:
-// scratch folders. The program folder there is the test program's own, which Windows gives.
+// scratch folders, the PE fixtures of the windows preset's build, paths and files.
 #include <algorithm>
+#include <fstream>
 #include <string>
 
+#include "tests/platform/fixtures/entry_probe.h"
 #include "tests/platform/platform_test_support.h"
+
+extern "C" {
+WIN_IMPORT win::Bool CC_STDCALL SetDllDirectoryA(const char* folder);
+WIN_IMPORT void* CC_STDCALL VirtualAlloc(void* address, uint32_t size, win::Dword type,
+                                         win::Dword protect);
+WIN_IMPORT win::Bool CC_STDCALL VirtualFree(void* address, uint32_t size, win::Dword type);
+}
 
 namespace platform_test {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The folder of the running test program.
+fs::path ProgramFolder() {
+  char path[1024] = {};
+  const win::Dword length = GetModuleFileNameA(nullptr, path, sizeof path);
+  return fs::path(std::string(path, length)).parent_path();
+}
+
+}  // namespace
+
+const char* NameOf(Build build) {
+  return build == Build::Elf ? "Elf" : "Pe";
+}
+
+// This program lies in the windows preset's build, in platform_tests/; the PE fixtures beside.
+fs::path WindowsBuildFile(const std::string& folder, const std::string& fileName) {
+  const fs::path file = ProgramFolder().parent_path() / folder / fileName;
+  if (!fs::exists(file)) ADD_FAILURE() << file << " is missing: build the windows preset";
+  return file;
+}
+
+fs::path FixtureFile(Build build, const std::string& fileName) {
+  if (build == Build::Elf) ADD_FAILURE() << "the Windows build has only the PE fixtures";
+  if (fileName == "fixture_entry.dll") return WindowsBuildFile("pe_fixtures", "pe_entry.dll");
+  if (fileName == "fixture_plain.dll") return WindowsBuildFile("pe_fixtures", "pe_plain.dll");
+  return WindowsBuildFile("pe_fixtures", fileName);
+}
+
+std::string WindowsFormOf(const fs::path& path) {
+  return fs::path(path).make_preferred().string();
+}
+
+std::string WhyLoadFailed() {
+  return "LoadLibrary failed with error " + std::to_string(GetLastError());
+}
+
+std::string WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return path.string();
+}
+
+void* AddressPointer(uint32_t address) {
+  return reinterpret_cast<void*>(uintptr_t{address});
+}
+
+// The allocation that holds the address, which for an image is the module.
+win::Module ImageHolding(const void* address) {
+  win::MemoryBasicInformation info{};
+  if (VirtualQuery(address, &info, sizeof info) != sizeof info) return nullptr;
+  return info.allocationBase;
+}
+
+std::vector<win::Module> ListModules() {
+  const auto enumerate = reinterpret_cast<win::EnumProcessModulesFn>(
+      GetProcAddress(LoadLibraryA("psapi"), "EnumProcessModules"));
+  std::vector<win::Module> modules(256);
+  win::Dword needed = 0;
+  if (enumerate == nullptr ||
+      !enumerate(GetCurrentProcess(), modules.data(),
+                 static_cast<win::Dword>(modules.size() * sizeof(win::Module)), &needed)) {
+    ADD_FAILURE() << "EnumProcessModules failed";
+    return {};
+  }
+  modules.resize(needed / sizeof(win::Module));
+  return modules;
+}
+
+win::Dword MemoryState(uint32_t address) {
+  win::MemoryBasicInformation info{};
+  if (VirtualQuery(AddressPointer(address), &info, sizeof info) != sizeof info) return 0;
+  return info.state;
+}
+
+// MEM_RESERVE of PAGE_NOACCESS pages: nothing can be mapped there while it is kept.
+AddressBlocker::AddressBlocker(uint32_t address) {
+  constexpr win::Dword kReserve = 0x2000;
+  mapping_ = VirtualAlloc(AddressPointer(address), 0x10000, kReserve, win::kPageNoAccess);
+  if (mapping_ != AddressPointer(address)) {
+    ADD_FAILURE() << "address 0x" << std::hex << address << " is not free to block";
+    if (mapping_ != nullptr) VirtualFree(mapping_, 0, 0x8000);
+    mapping_ = nullptr;
+  }
+}
+
+AddressBlocker::~AddressBlocker() {
+  if (mapping_ != nullptr) VirtualFree(mapping_, 0, 0x8000);  // MEM_RELEASE
+}
 
 void LibraryFolderTest::SetUp() {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
@@ -20,12 +121,37 @@ void LibraryFolderTest::SetUp() {
   fs::create_directories(currentFolder_);
   previousCurrentFolder_ = fs::current_path();
   fs::current_path(currentFolder_);
+  SetDllDirectoryA(programFolder_.string().c_str());
+  ResetEntryProbe();
 }
 
 void LibraryFolderTest::TearDown() {
+  SetDllDirectoryA(nullptr);
   fs::current_path(previousCurrentFolder_);
   std::error_code ignored;
   fs::remove_all(root_, ignored);
 }
 
+// The Windows build has the PE fixtures only.
+fs::path LibraryFolderTest::Place(const std::string& fixtureFile, const fs::path& folder,
+                                  const std::string& relativePath) {
+  return Place(Build::Pe, fixtureFile, folder, relativePath);
+}
+
+fs::path LibraryFolderTest::Place(Build build, const std::string& fixtureFile,
+                                  const fs::path& folder, const std::string& relativePath) {
+  const fs::path target = folder / relativePath;
+  fs::create_directories(target.parent_path());
+  std::error_code error;
+  fs::copy_file(FixtureFile(build, fixtureFile), target, fs::copy_options::overwrite_existing,
+                error);
+  return target;
+}
+
 }  // namespace platform_test
+
+// The probe the PE entry fixture records into, offered to it through GetProcAddress on the
+// program, which exports this one function.
+extern "C" __declspec(dllexport) EntryProbe* PeFixtureProbe() {
+  return SharedEntryProbe();
+}

@@ -99,6 +99,74 @@ constexpr WineDifference kWineDifferences[] = {
      "Wine's _read in text mode answers 1 for \"a\" and a CR that ends the buffer, leaving the "
      "CR LF pair unjoined; Microsoft documents that _read in text mode replaces each CR LF pair "
      "with a single LF"},
+    {"Streams/PeFileTell.ReportsThePositionMsvcrtReports/AppendStreamAfterAWriteIsAtTheEnd",
+     "Wine's ftell after a write to an append stream counts only the bytes written (4); "
+     "Microsoft documents that on an append stream the position is set by the last I/O "
+     "operation, and a write in append mode goes to the end of the file (14)"},
+    {"Streams/PeFileTell.ReportsThePositionMsvcrtReports/BinaryAppendAfterAWrite",
+     "Wine's ftell after a write to an append stream counts only the bytes written (3); "
+     "Microsoft documents that on an append stream the position is set by the last I/O "
+     "operation, and a write in append mode goes to the end of the file (13)"},
+    {"PeLoading.DataRelocatedByTheLoaderIsPrivate",
+     "Wine's VirtualQuery still answers PAGE_WRITECOPY for a copy-on-write page of an image once "
+     "it "
+     "has been written; Microsoft documents that the write gives the process a private copy of "
+     "the page, marked PAGE_READWRITE"},
+    {"PeLoading.CopyOnWritePageWrittenByTheModuleBecomesPrivate",
+     "Wine's VirtualQuery still answers PAGE_WRITECOPY for a copy-on-write page of an image once "
+     "it "
+     "has been written; Microsoft documents that the write gives the process a private copy of "
+     "the page, marked PAGE_READWRITE"},
+    {"Sections/ImagePages.AreProtectedAsWindowsProtectsAnImage/"
+     "ImportSlotsWrittenByTheLoaderArePrivate",
+     "Wine's VirtualQuery still answers PAGE_WRITECOPY for a copy-on-write page of an image once "
+     "it "
+     "has been written; Microsoft documents that the write gives the process a private copy of "
+     "the page, marked PAGE_READWRITE"},
+    {"PeLoading.FreeLibraryUnmapsAndForgetsEveryPage",
+     "Wine's VirtualQuery answers MEM_RESERVE for the pages of an unloaded DLL; on Windows "
+     "FreeLibrary unmaps the image's view, and VirtualQuery answers MEM_FREE for its pages"},
+    {"PeLoading.StaticTlsDataIsGoneOnceTheDllUnloads",
+     "Wine leaves the thread's copy of an unloaded DLL's static TLS data in the thread's TLS "
+     "array; Microsoft documents no answer for this, and the stand-in clears the slot"},
+    {"ImageMemory.ProtectReportsThePreviousProtectionAndChangesOnlyTheTouchedPage",
+     "Wine gives a still-shared image page PAGE_EXECUTE_WRITECOPY when PAGE_EXECUTE_READWRITE is "
+     "asked; Microsoft documents no such change for VirtualProtect, and the stand-in keeps the "
+     "protection asked for (undecided: Windows itself may well do as Wine does)"},
+    {"Calls/ImageMemoryRefusal.FailsWithLastErrorAndChangesNothing/UnmappedPage",
+     "Wine's VirtualProtect of pages that are not mapped sets ERROR_INVALID_PARAMETER; Windows "
+     "fails it with ERROR_INVALID_ADDRESS, as the pages are not committed"},
+    {"Calls/ImageMemoryRefusal.FailsWithLastErrorAndChangesNothing/RangeRunningOffTheImage",
+     "Wine's VirtualProtect of pages that are not mapped sets ERROR_INVALID_PARAMETER; Windows "
+     "fails it with ERROR_INVALID_ADDRESS, as the pages are not committed"},
+    {"Lengths/ShortQueryLength.FailsWithInvalidParameter/Bytes0",
+     "Wine's VirtualQuery sets ERROR_BAD_LENGTH for a buffer shorter than "
+     "MEMORY_BASIC_INFORMATION; Microsoft documents ERROR_INVALID_PARAMETER as VirtualQuery's "
+     "error"},
+    {"Lengths/ShortQueryLength.FailsWithInvalidParameter/Bytes4",
+     "Wine's VirtualQuery sets ERROR_BAD_LENGTH for a buffer shorter than "
+     "MEMORY_BASIC_INFORMATION; Microsoft documents ERROR_INVALID_PARAMETER as VirtualQuery's "
+     "error"},
+    {"Lengths/ShortQueryLength.FailsWithInvalidParameter/Bytes27",
+     "Wine's VirtualQuery sets ERROR_BAD_LENGTH for a buffer shorter than "
+     "MEMORY_BASIC_INFORMATION; Microsoft documents ERROR_INVALID_PARAMETER as VirtualQuery's "
+     "error"},
+    {"Sizes/LoadedFileNameFit.IsWholeOrCutAndTerminated/OneShort",
+     "Wine's GetModuleFileName fills a buffer too small for the name without a terminator, as "
+     "Windows XP did; Microsoft documents that since Vista the name is cut to nSize characters "
+     "including the terminating null character"},
+    {"Sizes/LoadedFileNameFit.IsWholeOrCutAndTerminated/TwoCharacters",
+     "Wine's GetModuleFileName fills a buffer too small for the name without a terminator, as "
+     "Windows XP did; Microsoft documents that since Vista the name is cut to nSize characters "
+     "including the terminating null character"},
+    {"Sizes/LoadedFileNameFit.IsWholeOrCutAndTerminated/TerminatorOnly",
+     "Wine's GetModuleFileName fills a buffer too small for the name without a terminator, as "
+     "Windows XP did; Microsoft documents that since Vista the name is cut to nSize characters "
+     "including the terminating null character"},
+    {"Spellings/SystemModuleName.AnySpellingGivesTheSameModule/psapi_mixed_case",
+     "Wine names a system DLL's file in the case of its first request (\\PSAPI.dll); Microsoft "
+     "documents no case for it, and the stand-in's built-in modules keep one spelling, "
+     "psapi.dll"},
 };
 
 }  // namespace
