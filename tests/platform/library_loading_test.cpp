@@ -282,6 +282,8 @@ TEST_P(EntryNotification, AttachResultDecidesTheLoad) {
   if (c.referenceSelf) {
     EXPECT_EQ(SharedEntryProbe()->selfLookup, attachedAs);
   }
+  // Up to here Wine answers as Windows documents; a refused library it keeps mapped.
+  SKIP_WHERE_WINE_DIFFERS();
   EXPECT_EQ(services::kernel32::GetModuleHandleA("fixture_entry.dll") != nullptr,
             c.expectedRefCount > 0);
 #if !defined(_WIN32)

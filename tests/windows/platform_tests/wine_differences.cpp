@@ -163,6 +163,12 @@ constexpr WineDifference kWineDifferences[] = {
      "Wine's GetModuleFileName fills a buffer too small for the name without a terminator, as "
      "Windows XP did; Microsoft documents that since Vista the name is cut to nSize characters "
      "including the terminating null character"},
+    {"Results/EntryNotification.AttachResultDecidesTheLoad/"
+     "AttachFailsAfterSelfReferenceAndLibraryIsUnloaded_Pe",
+     "Wine sends the detach notification but keeps a library mapped whose DllMain took a "
+     "reference on itself before it refused the attach; Microsoft documents for DllMain that "
+     "when it returns FALSE for DLL_PROCESS_ATTACH during LoadLibrary, the system immediately "
+     "calls it with DLL_PROCESS_DETACH and unloads the DLL"},
     {"Spellings/SystemModuleName.AnySpellingGivesTheSameModule/psapi_mixed_case",
      "Wine names a system DLL's file in the case of its first request (\\PSAPI.dll); Microsoft "
      "documents no case for it, and the stand-in's built-in modules keep one spelling, "
