@@ -203,6 +203,10 @@ std::string SystemMessage(DWORD error) {
                               message.back() == ' ' || message.back() == '.')) {
     message.pop_back();
   }
+  // Messages such as 193's name the file as an insert, which nothing fills in here.
+  for (std::size_t at = message.find("%1"); at != std::string::npos; at = message.find("%1")) {
+    message.replace(at, 2, "the file");
+  }
   return "error " + std::to_string(error) + (message.empty() ? "" : " (" + message + ")");
 }
 
