@@ -49,17 +49,10 @@ inline constexpr int kWineNotRun = 77;
 // The Windows build's host-sim.exe under Wine (scripts/wine-host-sim.sh), loading the shipped
 // files beside it unless the arguments name others; standard error goes with the output.
 inline test_support::ProgramRun RunHostSimUnderWine(const std::string& arguments) {
-  const std::string command = "HOST_SIM_EXE=" + std::string(WINDOWS_BIN_DIR) + "/host-sim.exe " +
-                              SOURCE_DIR + "/scripts/wine-host-sim.sh " + arguments + " 2>&1";
-  test_support::ProgramRun run;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char chunk[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, got);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return test_support::RunShellCommand("HOST_SIM_EXE=" + std::string(WINDOWS_BIN_DIR) +
+                                           "/host-sim.exe " + SOURCE_DIR +
+                                           "/scripts/wine-host-sim.sh " + arguments,
+                                       true);
 }
 
 // Ends the test as skipped, with Wine's reason, where Wine cannot run here.

@@ -139,15 +139,7 @@ std::string Replaced(std::string text, const std::string& mark, const std::strin
 }
 
 test_support::ProgramRun RunUnderWine(const std::string& commandLine) {
-  test_support::ProgramRun run;
-  std::FILE* pipe = popen(("'" WINE_RUN "' " + commandLine + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char chunk[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.output.append(chunk, got);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return test_support::RunShellCommand("'" WINE_RUN "' " + commandLine, true);
 }
 
 class ToolsUnderWine : public testing::TestWithParam<ToolCase> {
