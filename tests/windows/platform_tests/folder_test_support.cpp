@@ -29,10 +29,6 @@ fs::path ProgramFolder() {
 
 }  // namespace
 
-const char* NameOf(Build build) {
-  return build == Build::Elf ? "Elf" : "Pe";
-}
-
 // This program lies in the windows preset's build, in platform_tests/; the PE fixtures beside.
 fs::path WindowsBuildFile(const std::string& folder, const std::string& fileName) {
   const fs::path file = ProgramFolder().parent_path() / folder / fileName;
@@ -55,44 +51,11 @@ std::string WhyLoadFailed() {
   return "LoadLibrary failed with error " + std::to_string(GetLastError());
 }
 
-std::string WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  return path.string();
-}
-
-void* AddressPointer(uint32_t address) {
-  return reinterpret_cast<void*>(uintptr_t{address});
-}
-
 // The allocation that holds the address, which for an image is the module.
 win::Module ImageHolding(const void* address) {
   win::MemoryBasicInformation info{};
   if (VirtualQuery(address, &info, sizeof info) != sizeof info) return nullptr;
   return info.allocationBase;
-}
-
-std::vector<win::Module> ListModules() {
-  const auto enumerate = reinterpret_cast<win::EnumProcessModulesFn>(
-      GetProcAddress(LoadLibraryA("psapi"), "EnumProcessModules"));
-  std::vector<win::Module> modules(256);
-  win::Dword needed = 0;
-  if (enumerate == nullptr ||
-      !enumerate(GetCurrentProcess(), modules.data(),
-                 static_cast<win::Dword>(modules.size() * sizeof(win::Module)), &needed)) {
-    ADD_FAILURE() << "EnumProcessModules failed";
-    return {};
-  }
-  modules.resize(needed / sizeof(win::Module));
-  return modules;
-}
-
-win::Dword MemoryState(uint32_t address) {
-  win::MemoryBasicInformation info{};
-  if (VirtualQuery(AddressPointer(address), &info, sizeof info) != sizeof info) return 0;
-  return info.state;
 }
 
 // MEM_RESERVE of PAGE_NOACCESS pages: nothing can be mapped there while it is kept.
