@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,6 +51,7 @@ struct ModuleTable {
   std::vector<ExportLookup> exportLookups;               // every GetProcAddress call
   std::vector<win::Module> fileNameQueries;              // every GetModuleFileName call
   int enumerationsUntilFailure = 0;                      // 0: none fails; 1: the next
+  std::function<void(win::Module)> unloadWatcher;        // standin::WatchUnloads
 };
 
 // The one module table of the process, created on first use and never destroyed.
