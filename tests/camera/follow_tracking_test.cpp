@@ -266,6 +266,9 @@ TYPED_TEST(FollowTrackingTest, BesideAStillCarTheLimitFollowsItsRoll) {
   // A turning car, or one not on its wheels, keeps the plain limit.
   scene.vehicle.template Put<Vec3>(scene.o.turnVelocity, {0.0f, 0.06f, 0.0f});
   EXPECT_NEAR(orvane::SlopePitch<TypeParam>(frame, {0.0f, 1.0f, 0.0f}), clear, 2e-6);
+  // Turning at exactly 0.05 counts as turning: the bound is strict.
+  scene.vehicle.template Put<Vec3>(scene.o.turnVelocity, {0.0f, 0.05f, 0.0f});
+  EXPECT_NEAR(orvane::SlopePitch<TypeParam>(frame, {0.0f, 1.0f, 0.0f}), clear, 2e-6);
 }
 
 TYPED_TEST(FollowTrackingTest, AnOtherTypeUsesTheModelsHeightBase) {
