@@ -326,8 +326,8 @@ TEST_P(MouseHold, AMouseMoveMakesThePitchGoalTheCurrentAlpha) {
   Frame();
   const Vec3 target = ModeVec("targetPosition");
   const float alpha = ModeFloat("alpha");
-  EXPECT_NEAR(alpha, goal + 0.3f + ((kFollowFieldOfView * 0.0125f) * 0.1f) * 0.5f *
-                                       kClass0.orbitInputGain,
+  EXPECT_NEAR(alpha,
+              goal + 0.3f + ((kFollowFieldOfView * 0.0125f) * 0.1f) * 0.5f * kClass0.orbitInputGain,
               1e-6);
   // The lag points' elevation is the pitch goal plus the alpha offset.
   EXPECT_NEAR(std::asin(Unit(Sub(target, State().laggedSource))[2]), alpha - goal, 1e-5);

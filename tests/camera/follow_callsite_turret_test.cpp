@@ -166,7 +166,8 @@ TEST_P(TurretBPitch, AimsFifteenDegreesAboveTheViewWithinTwenty) {
         static_cast<float>(std::atan2(static_cast<double>(FloatDot(vehicle().GetVec("upAxis"), f)),
                                       static_cast<double>(e))) +
         0.2617994f;
-    ASSERT_LT(std::fabs(exactGoal), kTurretBPitchLimit) << "the case needs a goal within the limits";
+    ASSERT_LT(std::fabs(exactGoal), kTurretBPitchLimit)
+        << "the case needs a goal within the limits";
     EXPECT_EQ(pitch, exactGoal);
   } else {
     ASSERT_GT(std::fabs(goal), kTurretBPitchLimit) << "the case needs a goal beyond the limit";

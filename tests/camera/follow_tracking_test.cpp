@@ -283,8 +283,7 @@ TYPED_TEST(FollowTrackingTest, AtExactlyTheCornerAngleTheReachIsTheEnds) {
   const FollowFrame frame = ClassifiedFrame(scene);
   const float side = static_cast<float>(std::asin(1.0));
   const float endReach = 1.5f / static_cast<float>(std::cos(static_cast<double>(side)));
-  const float expected =
-      static_cast<float>(std::atan2(1.5, static_cast<double>(endReach * 1.2f)));
+  const float expected = static_cast<float>(std::atan2(1.5, static_cast<double>(endReach * 1.2f)));
   EXPECT_EQ(orvane::SlopePitch<TypeParam>(frame, {0.0f, 1.0f, 0.0f}), expected);
 }
 
