@@ -146,12 +146,16 @@ struct SlowCase {
   const char* name;
   float speed, timeStep;
   uint32_t slow;
+  float smoothedBefore = 0.0f;  // the smoothed speed the frame starts from
 };
 
 constexpr SlowCase kSlowCases[] = {
     {"StandingStill", 0.0f, 1.0f, 1},
-    {"JustStarted", 5.0f, 1.0f, 1},  // 5·(1 − 0.99) smoothed: 0.05
-    {"UpToSpeed", 5.0f, 100.0f, 0},  // 5·(1 − 0.99^100): 3.17
+    {"JustStarted", 5.0f, 1.0f, 1},    // 5·(1 − 0.99) smoothed: 0.05
+    {"UpToSpeed", 5.0f, 100.0f, 0},    // 5·(1 − 0.99^100): 3.17
+    {"JustPastSlow", 15.0f, 1.0f, 0},  // 15·(1 − 0.99): 0.15, not below 0.1
+    // Stopping keeps 0.99 of the smoothed speed: 0.495, still not slow.
+    {"StoppingStillRemembersTheSpeed", 0.0f, 1.0f, 0, 0.5f},
 };
 
 class LineOfSightWords : public Obstruction,
@@ -165,13 +169,13 @@ TEST_P(LineOfSightWords, TheTitlesArgumentListWithTheSlowFlag) {
   scene().SetTimeStep(c.timeStep);
   vehicle().SetVec("velocity", {c.speed, 0.0f, 0.0f});
   const Placed placed = PlaceUnobstructed();
-  State().smoothedTargetSpeed = 0.0f;
+  State().smoothedTargetSpeed = c.smoothedBefore;
   Script().lineOfSight.push_back(
       {true, PointToward(placed.target, placed.source, 0.5), uint8_t{3}});
   ResetFrame();
 
   const float k = static_cast<float>(std::pow(static_cast<double>(0.99f), c.timeStep));
-  EXPECT_FLOAT_EQ(State().smoothedTargetSpeed, c.speed * (1.0f - k));
+  EXPECT_FLOAT_EQ(State().smoothedTargetSpeed, c.speed * (1.0f - k) + k * c.smoothedBefore);
   std::vector<uint32_t> flags{1, c.slow, 0, 1, 0, 1, 0};
   if (!title3()) flags.push_back(1);
   const std::vector<hostsim::HostCall> lines = CallsOf("HostLineOfSight");

@@ -326,8 +326,8 @@ TEST_P(MouseHold, AMouseMoveMakesThePitchGoalTheCurrentAlpha) {
   Frame();
   const Vec3 target = ModeVec("targetPosition");
   const float alpha = ModeFloat("alpha");
-  EXPECT_NEAR(alpha, goal + 0.3f + ((kFollowFieldOfView * 0.0125f) * 0.1f) * 0.5f *
-                                       kClass0.orbitInputGain,
+  EXPECT_NEAR(alpha,
+              goal + 0.3f + ((kFollowFieldOfView * 0.0125f) * 0.1f) * 0.5f * kClass0.orbitInputGain,
               1e-6);
   // The lag points' elevation is the pitch goal plus the alpha offset.
   EXPECT_NEAR(std::asin(Unit(Sub(target, State().laggedSource))[2]), alpha - goal, 1e-5);
@@ -552,9 +552,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, AngleSnap, Combine(ValuesIn(kBothTitles), Values
 
 // ---- Pitch pull and kept orientation -------------------------------------------------
 
-// The grounded vehicle: a plain car of class 0, 7 (the class-7 model) or 5
-// (the class-5 model), or a bike.
-enum class Grounded { Car, Class7Car, Class5Car, Bike };
+// The grounded vehicle: a plain car of class 0 or 5 (the class-5 model), or a bike.
+enum class Grounded { Car, Class5Car, Bike };
 
 struct PullCase {
   const char* name;
@@ -571,8 +570,8 @@ constexpr PullCase kPullCases[] = {
     {"OneWheelIsNotGrounded", Grounded::Car, 1, 0.3f, true, false},
     {"BelowItsGoal", Grounded::Car, 2, -0.3f, true, false},
     {"TooCloseToTheAnchor", Grounded::Car, 2, 0.3f, false, false},
-    // Classes 0, 1 and 7 only.
-    {"GroundedClass7Car", Grounded::Class7Car, 2, 0.3f, true, true},
+    // Classes 0, 1 and 7 only (class 7's goal lies above its upper limit, so
+    // any alpha above the goal is clamped and its speed cannot show a pull).
     {"GroundedClass5CarIsNotPulled", Grounded::Class5Car, 2, 0.3f, true, false},
 };
 
@@ -586,7 +585,6 @@ TEST_P(PitchPull, DrawsAGroundedVehicleDownToItsGoal) {
   Start(kind);
   const bool bike = c.vehicle == Grounded::Bike;
   if (bike) scene().SetHandlingFlags(0x10000);
-  if (c.vehicle == Grounded::Class7Car) scene().SetModelIndex(models().turretB);
   if (c.vehicle == Grounded::Class5Car) scene().SetModelIndex(models().class5);
   vehicle().Set<uint8_t>(bike ? "bikeContactCount" : "wheelContactCount", c.contacts);
   ResetFrame();

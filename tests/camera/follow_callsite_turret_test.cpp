@@ -116,8 +116,13 @@ struct PitchCase {
   const char* name;
   float noseUp;    // the vehicle's pitch, radians (its axes tilt, the camera stays)
   float timeStep;  // long enough to reach the goal in one frame, or one unit
-  float expected;  // NaN: one step of dt·0.02 towards the goal
+  float expected;  // NaN: one step of dt·0.02 towards the goal; infinity: the goal itself
 };
+
+// A float dot product, summed in the order x, y, z.
+float FloatDot(const Vec3& a, const Vec3& b) {
+  return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2];
+}
 
 constexpr PitchCase kPitchCases[] = {
     {"OneStepUp", 0.0f, 1.0f, __builtin_nanf("")},
@@ -125,6 +130,8 @@ constexpr PitchCase kPitchCases[] = {
     {"SteeplyDownClamps", 0.6f, 50.0f, -kTurretBPitchLimit},
     // Pitched nose-down, the view points up: clamped at +20°.
     {"SteeplyUpClamps", -0.6f, 50.0f, kTurretBPitchLimit},
+    // Level: the goal lies within ±20° and a long frame reaches it, to the bit.
+    {"LongFrameReachesTheGoal", 0.0f, 50.0f, __builtin_inff()},
 };
 
 class TurretBPitch : public Turret,
@@ -151,6 +158,17 @@ TEST_P(TurretBPitch, AimsFifteenDegreesAboveTheViewWithinTwenty) {
   if (std::isnan(c.expected)) {
     ASSERT_GT(goal, 0.02f);
     EXPECT_EQ(pitch, 0.02f);
+  } else if (std::isinf(c.expected)) {
+    const float a = FloatDot(vehicle().GetVec("right"), f);
+    const float b = FloatDot(vehicle().GetVec("forward"), f);
+    const float e = static_cast<float>(std::sqrt(static_cast<double>(a * a + b * b)));
+    const float exactGoal =
+        static_cast<float>(std::atan2(static_cast<double>(FloatDot(vehicle().GetVec("upAxis"), f)),
+                                      static_cast<double>(e))) +
+        0.2617994f;
+    ASSERT_LT(std::fabs(exactGoal), kTurretBPitchLimit)
+        << "the case needs a goal within the limits";
+    EXPECT_EQ(pitch, exactGoal);
   } else {
     ASSERT_GT(std::fabs(goal), kTurretBPitchLimit) << "the case needs a goal beyond the limit";
     EXPECT_EQ(pitch, c.expected);

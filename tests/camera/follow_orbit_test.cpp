@@ -40,7 +40,8 @@ TYPED_TEST(FollowOrbitTest, EveryStickValueGetsTheQuadraticResponseToTheBit) {
       scripted.orbitX = static_cast<int16_t>(value);
       scripted.orbitY = static_cast<int16_t>(value);
       const orvane::OrbitInput input = orvane::ReadPadInput<TypeParam, FakeHost>(fieldOfView);
-      ASSERT_EQ(Bits(input.yaw), Bits(RuleResponse(-static_cast<double>(value), fieldOfView, 0.071428575)))
+      ASSERT_EQ(Bits(input.yaw),
+                Bits(RuleResponse(-static_cast<double>(value), fieldOfView, 0.071428575)))
           << "horizontal " << value << ", field of view " << fieldOfView;
       ASSERT_EQ(Bits(input.pitch), Bits(RuleResponse(value, fieldOfView, 0.042857144)))
           << "vertical " << value << ", field of view " << fieldOfView;

@@ -266,6 +266,25 @@ TYPED_TEST(FollowTrackingTest, BesideAStillCarTheLimitFollowsItsRoll) {
   // A turning car, or one not on its wheels, keeps the plain limit.
   scene.vehicle.template Put<Vec3>(scene.o.turnVelocity, {0.0f, 0.06f, 0.0f});
   EXPECT_NEAR(orvane::SlopePitch<TypeParam>(frame, {0.0f, 1.0f, 0.0f}), clear, 2e-6);
+  // Turning at exactly 0.05 counts as turning: the bound is strict.
+  scene.vehicle.template Put<Vec3>(scene.o.turnVelocity, {0.0f, 0.05f, 0.0f});
+  EXPECT_NEAR(orvane::SlopePitch<TypeParam>(frame, {0.0f, 1.0f, 0.0f}), clear, 2e-6);
+}
+
+// A model without size has its corner at a right angle (atan2 of the reach
+// over −0), as far off the axis as a camera exactly beside it: at equal angles
+// the reach is the end's, 1.5 / cos(side), which for a right angle is a huge
+// negative leg; the side's reach + 1.2 would give atan2(1.5, 2.64).
+TYPED_TEST(FollowTrackingTest, AtExactlyTheCornerAngleTheReachIsTheEnds) {
+  FollowScene<TypeParam> scene;
+  PlaceOnSlopeTestBounds(scene);
+  scene.bounds.template Put<float>(scene.o.sizeExtent, 0.0f);
+  scene.mode.template Put<float>(scene.o.beta, 0.0f);  // on the +x side
+  const FollowFrame frame = ClassifiedFrame(scene);
+  const float side = static_cast<float>(std::asin(1.0));
+  const float endReach = 1.5f / static_cast<float>(std::cos(static_cast<double>(side)));
+  const float expected = static_cast<float>(std::atan2(1.5, static_cast<double>(endReach * 1.2f)));
+  EXPECT_EQ(orvane::SlopePitch<TypeParam>(frame, {0.0f, 1.0f, 0.0f}), expected);
 }
 
 TYPED_TEST(FollowTrackingTest, AnOtherTypeUsesTheModelsHeightBase) {
