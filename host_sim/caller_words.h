@@ -59,8 +59,4 @@ CallReading ReadCallInFunction(uint32_t functionStart, uint32_t functionEnd,
 // The number of argument words of the call that returns to `returnAddress`.
 int CallerArgumentWords(uint32_t returnAddress, bool callerCleansUp);
 
-// The length of the x86 (32-bit) instruction at `code`, or 0 when it is not
-// one this reader knows.
-int InstructionLength(const uint8_t* code);
-
 }  // namespace hostsim

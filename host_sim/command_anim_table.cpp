@@ -1,11 +1,8 @@
 // host-sim anim-table: load the anim-group plug-in into title V and print the
 // anim-group table the host now reaches through its code.
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "host_sim/anim_groups.h"
@@ -18,8 +15,9 @@ namespace {
 
 // The absolute form of a path, resolved before the current folder changes.
 std::string AbsolutePath(const std::string& path) {
-  char resolved[PATH_MAX];
-  return realpath(path.c_str(), resolved) != nullptr ? resolved : path;
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+  return error ? path : resolved.string();
 }
 
 // Builds title V, loads the plug-in from the game folder and prints the table.
@@ -28,7 +26,9 @@ int RunAnimTable(const std::string& gameDir, const std::string& plugin) {
   HostImage image(HostKind::TitleV);
   // The plug-in finds its data file in the current folder, as in the game. A
   // folder that cannot be entered, missing ones included, ends here with 2.
-  if (chdir(gameDir.c_str()) != 0) {
+  std::error_code error;
+  std::filesystem::current_path(gameDir, error);
+  if (error) {
     std::fprintf(stderr, "cannot enter the game folder %s\n", gameDir.c_str());
     return 2;
   }

@@ -29,9 +29,10 @@ std::function<void(int)> ProgressReporter(int frames) {
   };
 }
 
-// Opens an output file or fails with its name.
+// Opens an output file or fails with its name. Lines end in LF on every system, so the trace,
+// plot and page of either build compare byte for byte.
 std::ofstream OpenOutput(const std::string& path) {
-  std::ofstream file(path);
+  std::ofstream file(path, std::ios::binary);
   if (!file) throw std::runtime_error("cannot write " + path);
   return file;
 }

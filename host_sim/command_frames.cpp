@@ -6,6 +6,7 @@
 
 #include "host_sim/commands.h"
 #include "host_sim/frames.h"
+#include "host_sim/platform/host_platform.h"
 
 namespace hostsim {
 
@@ -21,7 +22,8 @@ int RunFramesCommand(const std::string& input, const std::string& output,
   }
   std::ofstream file;
   if (!output.empty()) {
-    file.open(output);
+    // Lines end in LF on every system, so a file from either build compares byte for byte.
+    file.open(output, std::ios::binary);
     if (!file) {
       std::cerr << "host-sim frames: cannot write " << output << '\n';
       return 1;
@@ -39,7 +41,7 @@ void AddFramesCommand(CLI::App& app, int& exitCode) {
   static std::string output;
   static std::string host;
   static FramesOptions options{BuiltFileBesideProgram("Orvane.asi"),
-                               BuiltFileBesideProgram("GInputByName.asi"), std::nullopt};
+                               platform::BuiltOutsideLibrary("GInputByName.asi"), std::nullopt};
   command->add_option("--input", input, "The frame file")->required()->check(CLI::ExistingFile);
   command->add_option("--output", output, "Where the frame lines go (default: standard output)");
   command->add_option("--host", host,

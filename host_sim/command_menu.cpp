@@ -3,13 +3,11 @@
 // host's chained binder call, and print the entries the menu now holds under
 // "Orvane". Optionally step settings as a user would, and run follow frames
 // to show what the camera asked the gamepad libraries.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -18,9 +16,10 @@
 #include "host_sim/host_functions.h"
 #include "host_sim/host_image.h"
 #include "host_sim/host_scene.h"
+#include "host_sim/platform/host_platform.h"
 #include "outside_libs/debugmenu/debugmenu_standin.h"
 #include "outside_libs/ginput/ginput_standin.h"
-#include "platform/standin/standin.h"
+#include "platform/win_api.h"
 
 namespace hostsim {
 
@@ -54,8 +53,14 @@ struct MenuOptions {
 class GameFolder {
  public:
   GameFolder() {
-    char pattern[] = "/tmp/host-sim-game-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) path_ = pattern;
+    std::error_code error;
+    const fs::path temporary = fs::temp_directory_path(error);
+    if (error) return;
+    std::random_device random;
+    for (int attempt = 0; attempt < 16 && path_.empty(); ++attempt) {
+      const fs::path candidate = temporary / ("host-sim-game-" + std::to_string(random()));
+      if (fs::create_directory(candidate, error)) path_ = candidate;
+    }
   }
   ~GameFolder() {
     std::error_code ignored;
@@ -79,7 +84,7 @@ class GameFolder {
 
 // The inspection functions of the loaded menu library, if it was loaded.
 bool LoadedMenu(DebugMenuStandinApi& api) {
-  const win::Module menu = standin::FindModule(kMenuFile);
+  const win::Module menu = platform::FindLoadedLibrary(kMenuFile);
   return menu != nullptr &&
          BindDebugMenuStandin([menu](const char* name) { return GetProcAddress(menu, name); }, api);
 }
@@ -142,10 +147,10 @@ void PrintPadLibrary(const std::string& file, win::Module module) {
 bool StageGameFolder(const GameFolder& game, const MenuOptions& options) {
   bool staged = !game.path().empty() && game.Place(options.plugin, "Orvane.asi");
   if (!options.withoutMenu)
-    staged = staged && game.Place(BuiltFileBesideProgram(kMenuFile), kMenuFile);
+    staged = staged && game.Place(platform::BuiltOutsideLibrary(kMenuFile), kMenuFile);
   for (const std::string& variant : options.ginput) {
     const std::string& file = GInputVariants().at(variant);
-    staged = staged && game.Place(BuiltFileBesideProgram(file), file);
+    staged = staged && game.Place(platform::BuiltOutsideLibrary(file), file);
   }
   return staged;
 }
@@ -179,7 +184,7 @@ int RunMenu(HostKind kind, const MenuOptions& options) {
   }
   const fs::path previousFolder = fs::current_path();
   fs::current_path(game.path());
-  standin::SetProgramFolder(game.path().string());
+  platform::SetLibraryFolder(game.path().string());
 
   HostImage image(kind);
   // The game's loader has loaded the gamepad libraries before the camera plug-in.
@@ -208,8 +213,8 @@ int RunMenu(HostKind kind, const MenuOptions& options) {
       PrintPadLibrary(GInputVariants().at(options.ginput[i]), pads[i]);
     }
   }
-  standin::UnloadAll();
-  standin::SetProgramFolder("");
+  platform::UnloadLibraries();
+  platform::SetLibraryFolder("");
   fs::current_path(previousFolder);
   return exitCode;
 }

@@ -1,9 +1,5 @@
 #include "host_sim/host_image.h"
 
-#include <dlfcn.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +7,8 @@
 
 #include "host_sim/anim_groups.h"
 #include "host_sim/host_functions.h"
+#include "host_sim/platform/host_platform.h"
 #include "host_sim/plugin_symbols.h"
-#include "platform/standin/standin.h"
 #include "platform/win_api.h"
 
 namespace hostsim {
@@ -54,11 +50,7 @@ const KindInfo& InfoOf(HostKind kind) {
 }
 
 void Protect(uint32_t begin, uint32_t end, win::Dword protect) {
-  if (end <= begin) return;
-  if (mprotect(HostImage::At(begin), end - begin, standin::LinuxProtectionOf(protect)) != 0) {
-    throw std::runtime_error("mprotect of the host image failed");
-  }
-  standin::RegisterRegion(begin, end - begin, protect);
+  platform::ProtectImagePages(begin, end, protect);
 }
 
 // The pages of an image as the game's loader leaves them: headers read-only, then code, read-only
@@ -137,11 +129,7 @@ bool HasCopyOnWriteSections(HostKind kind) {
 }
 
 HostImage::HostImage(HostKind kind) : kind_(kind) {
-  void* mapped = mmap(At(kImageBase), kImageEnd - kImageBase, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-  if (mapped != At(kImageBase)) {
-    throw std::runtime_error("cannot map the host image at its fixed address");
-  }
+  platform::MapFixed(kImageBase, kImageEnd - kImageBase, "the host image");
   ResetHostState();
   const KindInfo& info = InfoOf(kind);
   uint32_t codeEnd = 0x670000;
@@ -163,18 +151,13 @@ HostImage::HostImage(HostKind kind) : kind_(kind) {
 }
 
 HostImage::~HostImage() {
-  standin::UnloadAll();
-  standin::ForgetRegions();
-  munmap(At(kImageBase), kImageEnd - kImageBase);
+  platform::UnloadLibraries();
+  platform::ForgetImagePages();
+  platform::UnmapFixed(kImageBase, kImageEnd - kImageBase);
 }
 
 void HostImage::PokeBytes(uint32_t address, const void* bytes, uint32_t size) {
-  const uint32_t first = address & ~(kPage - 1);
-  const uint32_t end = (address + size + kPage - 1) & ~(kPage - 1);
-  const win::Dword protect = standin::ProtectionAt(address);
-  mprotect(At(first), end - first, PROT_READ | PROT_WRITE | PROT_EXEC);
-  std::memcpy(At(address), bytes, size);
-  mprotect(At(first), end - first, standin::LinuxProtectionOf(protect));
+  platform::WriteIgnoringProtection(address, bytes, size);
 }
 
 void HostImage::BuildTitle(const TitleTables& tables) {
@@ -235,12 +218,11 @@ void HostImage::BuildTitleData(const TitleTables& tables) {
 }
 
 void* LoadPlugin(const std::string& path) {
-  return LoadLibraryA(standin::ToWindowsPath(path).c_str());
+  return platform::LoadLibraryFile(path);
 }
 
 std::string PluginFileFault() {
-  if (GetLastError() == win::kErrorDllInitFailed) return "";
-  return standin::LastLoadError();
+  return platform::LibraryFileFault();
 }
 
 std::string PluginLoadFailure(const std::string& path, HostKind kind) {
@@ -250,19 +232,11 @@ std::string PluginLoadFailure(const std::string& path, HostKind kind) {
 }
 
 void* PluginSymbol(void* module, const char* symbol) {
-  standin::SymbolInfo info{};
-  if (module == nullptr || !standin::FindSymbol(static_cast<win::Module>(module), symbol, &info)) {
-    return nullptr;
-  }
-  return reinterpret_cast<void*>(static_cast<uintptr_t>(info.address));
+  return platform::FindSymbol(static_cast<win::Module>(module), symbol);
 }
 
 std::string BuiltFileBesideProgram(const std::string& fileName) {
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return fileName;
-  std::string path(self, static_cast<std::size_t>(length));
-  return path.substr(0, path.rfind('/') + 1) + fileName;
+  return platform::BuiltPlugin(fileName);
 }
 
 }  // namespace hostsim

@@ -1,7 +1,7 @@
 // The camera plug-in's internal functions and globals that the simulated host and the tests look
 // up, by the names the Linux build gives them (C++ names mangled, namespace orvane). The shipped
-// .asi exports none of them and keeps no symbol table; standin::FindSymbol finds them in the Linux
-// build's symbol table and in the symbol file the Windows build's link wrote.
+// .asi exports none of them and keeps no symbol table; platform::FindSymbol finds them in the
+// Linux build's symbol table and in the symbol file the Windows build's link wrote.
 #pragma once
 
 #include <string>

@@ -17,5 +17,8 @@ fi
 
 ctest --preset windows
 scripts/check-reproducible.sh
+# A skipped Wine test says why only in its own log; say it here once.
+wine_status=$(cat build/windows/wine-prefix.status 2>/dev/null || echo "no answer")
+[ "$wine_status" = ready ] || echo "test: the Wine tests did not run: $wine_status"
 # Last, so its summary closes the output.
 ctest --preset linux-i386

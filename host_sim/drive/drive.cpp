@@ -7,8 +7,8 @@
 #include "host_sim/drive/geometry.h"
 #include "host_sim/host_functions.h"
 #include "host_sim/host_image.h"
+#include "host_sim/platform/host_platform.h"
 #include "host_sim/plugin_symbols.h"
-#include "platform/standin/standin.h"
 #include "platform/win_api.h"
 
 namespace hostsim::drive {
@@ -61,7 +61,7 @@ void InstallWorld(const World& world) {
 }  // namespace
 
 DriveFiles FilesBesideProgram() {
-  return {BuiltFileBesideProgram("Orvane.asi"), BuiltFileBesideProgram("GInputByName.asi")};
+  return {BuiltFileBesideProgram("Orvane.asi"), platform::BuiltOutsideLibrary("GInputByName.asi")};
 }
 
 DriveSession::DriveSession(const Scenario& scenario, const DriveFiles& files)
@@ -115,12 +115,12 @@ void DriveSession::LoadLibraries(const DriveFiles& files) {
       throw DriveError("cannot load the stand-in gamepad library " + files.gamepad);
     }
   }
-  standin::ClearRecords();
+  platform::StartWriteRecord();
   plugin_ = LoadPlugin(files.plugin);
   if (plugin_ == nullptr) {
     throw DriveError(PluginLoadFailure(files.plugin, scenario_.host));
   }
-  for (const standin::HostWrite& write : standin::HostWrites()) {
+  for (const platform::HostWrite& write : platform::RecordedWrites()) {
     if (write.address < scene_->tables().codeEnd) ++hooksInstalled_;
   }
   lastCameraModeId_ = static_cast<int32_t*>(PluginSymbol(plugin_, symbols::kLastCameraModeId));
@@ -296,7 +296,7 @@ void DriveSession::ApplyGamepad(const GamepadEvent& event) {
 // Steps the menu entry as a user would until it shows the wanted value.
 void DriveSession::ApplySetting(const SettingEvent& event, int line) {
   const std::string where = "line " + std::to_string(line) + ": ";
-  void* menu = standin::FindModule("debugmenu.dll");
+  void* menu = platform::FindLoadedLibrary("debugmenu.dll");
   DebugMenuStandinApi api;
   if (menu == nullptr ||
       !BindDebugMenuStandin([menu](const char* name) { return Export(menu, name); }, api)) {

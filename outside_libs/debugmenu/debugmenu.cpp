@@ -12,7 +12,11 @@
 
 #include "outside_libs/debugmenu/debugmenu_standin.h"
 
+#if defined(_WIN32)
+#define MENU_EXPORT extern "C" __declspec(dllexport) __attribute__((cdecl))
+#else
 #define MENU_EXPORT extern "C" __attribute__((visibility("default"), cdecl))
+#endif
 
 namespace {
 

@@ -15,7 +15,15 @@
 
 #include "outside_libs/ginput/ginput_standin.h"
 
+#if defined(_WIN32)
+#define PAD_EXPORT extern "C" __declspec(dllexport) __attribute__((cdecl))
+// Exported by ordinal only, from the module-definition file the build writes.
+#define PAD_ORDINAL_EXPORT extern "C" __attribute__((cdecl))
+#else
 #define PAD_EXPORT extern "C" __attribute__((visibility("default"), cdecl))
+// An ordinal N is the C symbol _win_ordinal_N to our stand-in's loader.
+#define PAD_ORDINAL_EXPORT PAD_EXPORT
+#endif
 #define PAD_CALL __attribute__((thiscall))
 
 namespace {
@@ -158,12 +166,12 @@ PAD_EXPORT void* GetGInputInterface() {
 
 #if defined(STANDIN_GETTER_BY_ORDINAL)
 // The interface getter, by ordinal 1.
-PAD_EXPORT void* _win_ordinal_1() {
+PAD_ORDINAL_EXPORT void* _win_ordinal_1() {
   return HandOutPad();
 }
 #elif defined(STANDIN_ORDINAL_DECOY)
 // Another function at ordinal 1: a caller that prefers it over the name gets no pad.
-PAD_EXPORT void* _win_ordinal_1() {
+PAD_ORDINAL_EXPORT void* _win_ordinal_1() {
   return nullptr;
 }
 #endif

@@ -61,6 +61,7 @@ void UnloadLibrary(ModuleTable& table, uint32_t base) {
   // DllMain may have loaded or freed libraries meanwhile, so the position is sought again.
   found = std::find_if(table.libraries.begin(), table.libraries.end(), hasBase);
   if (found == table.libraries.end()) return;
+  if (table.unloadWatcher) table.unloadWatcher(detail::HandleOf(**found));
   std::unique_ptr<ModuleRecord> leaving = std::move(*found);
   table.libraries.erase(found);
   if (leaving->pe != nullptr) {
@@ -88,8 +89,12 @@ win::Module AttachNewLibrary(ModuleTable& table, std::unique_ptr<ModuleRecord> r
   // Listed before DllMain runs, so the library can find itself from inside it.
   table.libraries.push_back(std::move(record));
   if (NotifyEntry(*loaded, win::kDllProcessAttach) == win::kFalse) {
+    // Windows documents for DllMain: when it returns FALSE for DLL_PROCESS_ATTACH during
+    // LoadLibrary, "the system immediately calls your entry-point function with
+    // DLL_PROCESS_DETACH and unloads the DLL", whatever references or pin the library took on
+    // itself meanwhile. (Wine 8.0 keeps such a library mapped while it holds a reference.)
     const std::string path = loaded->windowsPath;
-    ReleaseReference(table, *loaded);
+    UnloadLibrary(table, loaded->base);
     return FailLoad(path + ": its entry point refused process attach (returned FALSE)",
                     win::kErrorDllInitFailed);
   }
@@ -237,6 +242,12 @@ std::string LastLoadError() {
   return lastLoadError;
 }
 
+void WatchUnloads(std::function<void(win::Module)> watcher) {
+  detail::ModuleTable& table = detail::Modules();
+  std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
+  table.unloadWatcher = std::move(watcher);
+}
+
 void UnloadAll() {
   ModuleTable& table = detail::Modules();
   std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
@@ -271,13 +282,14 @@ win::Module CC_STDCALL LoadLibraryW(const win::WChar* name) {
   return standin::LoadLibraryNamed(standin::detail::Utf8FromWide(name));
 }
 
-// Drops a reference; the last one detaches and unloads the library.
+// Drops a reference; the last one detaches and unloads the library. A handle of no loaded
+// module fails as Windows' loader fails it, with STATUS_DLL_NOT_FOUND: ERROR_MOD_NOT_FOUND.
 win::Bool CC_STDCALL FreeLibrary(win::Module module) {
   standin::detail::ModuleTable& table = standin::detail::Modules();
   std::lock_guard<std::recursive_mutex> lock(table.loaderLock);
   standin::detail::ModuleRecord* record = standin::detail::FindByHandle(table, module);
   if (record == nullptr) {
-    SetLastError(win::kErrorInvalidHandle);
+    SetLastError(win::kErrorModNotFound);
     return win::kFalse;
   }
   standin::ReleaseReference(table, *record);

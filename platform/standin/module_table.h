@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,6 +44,7 @@ struct ModuleTable {
   std::vector<std::unique_ptr<ModuleRecord>> listed;     // in the order they were added
   std::vector<std::unique_ptr<ModuleRecord>> system;     // kernel32, psapi
   uint64_t arrivals = 0;                                 // the last arrival number given out
+  std::function<void(win::Module)> unloadWatcher;        // standin::WatchUnloads
 };
 
 // The one module table of the process, created on first use and never destroyed.

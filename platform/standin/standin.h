@@ -28,8 +28,9 @@
 // - Entry notifications: an ELF library's own exported `DllMain` (stdcall:
 //   module, reason, reserved), a PE image's TLS callbacks and then its entry
 //   point, are called with process attach on the first load (a FALSE answer
-//   fails the load with ERROR_DLL_INIT_FAILED and unloads it) and with process
-//   detach when the last reference goes, as the Windows loader calls them.
+//   fails the load with ERROR_DLL_INIT_FAILED, sends process detach and unloads
+//   it whatever references it took on itself, as Microsoft documents) and with
+//   process detach when the last reference goes, as the Windows loader calls them.
 //   Threads are not created through the stand-in, so no thread notifications
 //   are sent.
 // - Each thread has an environment block selected into FS (fs:[0x18] is its
@@ -52,6 +53,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,11 @@ bool FindSymbol(win::Module module, const std::string& name, SymbolInfo* out);
 int ModuleRefCount(win::Module module);
 // Handle of a loaded module by its file's base name ("Orvane.asi", any case), or null.
 win::Module FindModule(const std::string& baseName);
+
+// Calls `watcher` with each library's handle after the library was told of process detach and
+// before it is unmapped (its last reference gone, UnloadAll, or its DllMain refusing attach), so
+// a test can read what it left in its globals through FindSymbol; an empty watcher stops it.
+void WatchUnloads(std::function<void(win::Module)> watcher);
 
 // Switch an export of the built-in "kernel32" / "psapi" modules on or off
 // ("K32EnumProcessModules", "EnumProcessModules"); both are on by default.

@@ -82,6 +82,49 @@ std::vector<uint32_t> ExpectedWords(Column column) {
   return words;
 }
 
+// What the plug-in's start-up left in its globals: the release its probe named, its address
+// table and, on title V, its variant flag.
+struct StartupResults {
+  int32_t release = -1;
+  std::vector<uint32_t> words;
+  int lcsVariant = -1;
+};
+
+StartupResults ReadStartupResults(void* module) {
+  StartupResults results;
+  if (const auto* release = PluginGlobal<int32_t>(module, hostsim::symbols::kHostTitleRelease)) {
+    results.release = *release;
+  }
+  results.words = TableWords(module);
+  std::sort(results.words.begin(), results.words.end());
+  if (const auto* flag = PluginGlobal<uint8_t>(module, hostsim::symbols::kLcsVariant)) {
+    results.lcsVariant = *flag;
+  }
+  return results;
+}
+
+// A host test that reads the start-up results of the plug-in it loads.
+class StartupTest : public HostTest {
+ protected:
+  // Loads Orvane and reads what its start-up left: from the loaded module, or, when it refused
+  // the host, from the library as it leaves, since Windows unloads a library whose DllMain
+  // refused attach (whatever reference it took on itself). `loaded` tells which.
+  std::optional<StartupResults> LoadAndReadStartup(bool* loaded) {
+    std::optional<StartupResults> leaving;
+    standin::WatchUnloads([&leaving](win::Module module) {
+      if (!leaving && module == standin::FindModule("Orvane.asi")) {
+        leaving = ReadStartupResults(module);
+      }
+    });
+    void* module = LoadOrvane();
+    standin::WatchUnloads(nullptr);
+    *loaded = module != nullptr;
+    if (module != nullptr) return ReadStartupResults(module);
+    EXPECT_EQ(standin::FindModule("Orvane.asi"), nullptr) << "a refused library stays mapped";
+    return leaving;
+  }
+};
+
 // Loads Orvane without the loader's attach notification, so a test can send the notifications
 // itself; the probe and the table are filled by static initialisation all the same.
 class UnattachedPlugin {
@@ -124,24 +167,21 @@ void PrintTo(const HostCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class StartupOnEveryHost : public HostTest, public ::testing::WithParamInterface<HostCase> {};
+class StartupOnEveryHost : public StartupTest, public ::testing::WithParamInterface<HostCase> {};
 
 TEST_P(StartupOnEveryHost, NamesTheReleaseFillsTheTableAndDecides) {
   const HostCase& c = GetParam();
   BuildHost(c.kind);
-  void* module = LoadOrvane();
-  EXPECT_EQ(module != nullptr, c.loads);
-  // A refused load leaves the module pinned, so its globals can still be read.
-  void* loaded = module != nullptr ? module : standin::FindModule("Orvane.asi");
-  ASSERT_NE(loaded, nullptr);
+  bool loaded = false;
+  const std::optional<StartupResults> results = LoadAndReadStartup(&loaded);
+  EXPECT_EQ(loaded, c.loads);
+  ASSERT_TRUE(results.has_value()) << "the plug-in left no globals to read";
 
-  EXPECT_EQ(*PluginGlobal<int32_t>(loaded, hostsim::symbols::kHostTitleRelease), c.release);
-  std::vector<uint32_t> words = TableWords(loaded);
-  ASSERT_EQ(words.size(), kTableEntries) << "one 32-bit word per entry";
-  std::sort(words.begin(), words.end());
-  EXPECT_EQ(words, ExpectedWords(c.column));
+  EXPECT_EQ(results->release, c.release);
+  ASSERT_EQ(results->words.size(), kTableEntries) << "one 32-bit word per entry";
+  EXPECT_EQ(results->words, ExpectedWords(c.column));
   if (c.lcsVariant >= 0) {
-    EXPECT_EQ(*PluginGlobal<uint8_t>(loaded, hostsim::symbols::kLcsVariant), c.lcsVariant);
+    EXPECT_EQ(results->lcsVariant, c.lcsVariant);
   }
 }
 
@@ -252,17 +292,17 @@ void PrintTo(const TwoProbesCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class TwoProbesMatch : public HostTest, public ::testing::WithParamInterface<TwoProbesCase> {};
+class TwoProbesMatch : public StartupTest, public ::testing::WithParamInterface<TwoProbesCase> {};
 
 TEST_P(TwoProbesMatch, TheFirstInTableOrderWins) {
   const TwoProbesCase& c = GetParam();
   BuildHost(c.kind);
   HostImage::Poke<uint32_t>(c.extraProbe, kProbeBytes);
-  void* module = LoadOrvane();
-  EXPECT_EQ(module != nullptr, c.loads);
-  void* loaded = module != nullptr ? module : standin::FindModule("Orvane.asi");
-  ASSERT_NE(loaded, nullptr);
-  EXPECT_EQ(*PluginGlobal<int32_t>(loaded, hostsim::symbols::kHostTitleRelease), c.release);
+  bool loaded = false;
+  const std::optional<StartupResults> results = LoadAndReadStartup(&loaded);
+  EXPECT_EQ(loaded, c.loads);
+  ASSERT_TRUE(results.has_value()) << "the plug-in left no globals to read";
+  EXPECT_EQ(results->release, c.release);
   if (!c.loads) {
     EXPECT_TRUE(standin::HostWrites().empty());
   }

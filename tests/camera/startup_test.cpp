@@ -75,8 +75,10 @@ TEST_P(RefusedHosts, LoadFailsAndNoHostByteChanges) {
   EXPECT_EQ(GetLastError(), win::kErrorDllInitFailed);
   EXPECT_TRUE(standin::HostWrites().empty());
   EXPECT_EQ(std::memcmp(image.data(), HostImage::At(hostsim::kImageBase), image.size()), 0);
-  // The plug-in pinned itself before deciding, so it stays with that one reference.
-  EXPECT_EQ(standin::ModuleRefCount(standin::FindModule("Orvane.asi")), 1);
+  // The plug-in took a reference on itself before deciding; Windows unloads a library whose
+  // DllMain refused attach all the same, as Microsoft documents for DllMain. (Wine 8.0 keeps
+  // it mapped while that reference stands.)
+  EXPECT_EQ(standin::FindModule("Orvane.asi"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, RefusedHosts,

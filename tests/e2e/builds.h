@@ -43,4 +43,20 @@ inline test_support::ProgramRun RunHostSim(const std::string& arguments, bool wi
                                       withErrors);
 }
 
+// The status scripts/wine-host-sim.sh ends with where Wine cannot run here; it prints why.
+inline constexpr int kWineNotRun = 77;
+
+// The Windows build's host-sim.exe under Wine (scripts/wine-host-sim.sh), loading the shipped
+// files beside it unless the arguments name others; standard error goes with the output.
+inline test_support::ProgramRun RunHostSimUnderWine(const std::string& arguments) {
+  return test_support::RunShellCommand("HOST_SIM_EXE=" + std::string(WINDOWS_BIN_DIR) +
+                                           "/host-sim.exe " + SOURCE_DIR +
+                                           "/scripts/wine-host-sim.sh " + arguments,
+                                       true);
+}
+
+// Ends the test as skipped, with Wine's reason, where Wine cannot run here.
+#define SKIP_WHERE_WINE_CANNOT_RUN(run) \
+  if ((run).status == ::e2e::kWineNotRun) GTEST_SKIP() << (run).output
+
 }  // namespace e2e

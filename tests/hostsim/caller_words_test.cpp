@@ -15,6 +15,7 @@
 #include "host_sim/caller_words.h"
 #include "host_sim/function_starts.h"
 #include "host_sim/world.h"
+#include "host_sim/x86_decoding.h"
 #include "tests/hostsim/hostsim_test_support.h"
 
 namespace hostsim_test {

@@ -8,13 +8,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/standin/kernel32/kernel32.h"
 #include "platform/standin/standin.h"
 #include "tests/platform/platform_test_support.h"
+#include "tests/platform/services.h"
+#include "tests/platform/wine_differences.h"
 
 namespace {
 
-namespace k32 = standin::kernel32;
+namespace k32 = services::kernel32;
 
 // ---- Critical sections -------------------------------------------------------------------
 
@@ -94,6 +95,14 @@ TEST(Semaphore, CountsReleasesAndWaits) {
   SetLastError(win::kErrorSuccess);
   EXPECT_FALSE(k32::ReleaseSemaphore(semaphore, 1, &previous));
   EXPECT_EQ(GetLastError(), k32::kErrorTooManyPosts);
+  EXPECT_TRUE(k32::CloseHandle(semaphore));
+}
+
+TEST(Semaphore, ReleasingNothingIsRefused) {
+  SKIP_WHERE_WINE_DIFFERS();
+  const win::Handle semaphore = k32::CreateSemaphoreW(nullptr, 0, 2, nullptr);
+  ASSERT_NE(semaphore, nullptr);
+  SetLastError(win::kErrorSuccess);
   EXPECT_FALSE(k32::ReleaseSemaphore(semaphore, 0, nullptr));
   EXPECT_EQ(GetLastError(), win::kErrorInvalidParameter);
   EXPECT_TRUE(k32::CloseHandle(semaphore));
@@ -208,6 +217,7 @@ TEST(TlsSlots, BeyondTheFirstSixtyFourSlotsTheExpansionSlotsServe) {
 }
 
 TEST(TlsSlots, RunOutAfterAllOfThem) {
+  SKIP_WHERE_WINE_DIFFERS();
   std::vector<win::Dword> slots;
   win::Dword slot = 0;
   while ((slot = k32::TlsAlloc()) != k32::kTlsOutOfIndexes && slots.size() < 5000) {
@@ -245,6 +255,7 @@ void PrintTo(const ToWideCase& c, std::ostream* out) {
 class ToWide : public testing::TestWithParam<ToWideCase> {};
 
 TEST_P(ToWide, ConvertsAsWindowsDoes) {
+  SKIP_WHERE_WINE_DIFFERS();
   const ToWideCase& c = GetParam();
   std::u16string target(16, u'#');
   SetLastError(win::kErrorSuccess);
@@ -296,6 +307,7 @@ void PrintTo(const ToNarrowCase& c, std::ostream* out) {
 class ToNarrow : public testing::TestWithParam<ToNarrowCase> {};
 
 TEST_P(ToNarrow, ConvertsAsWindowsDoes) {
+  SKIP_WHERE_WINE_DIFFERS();
   const ToNarrowCase& c = GetParam();
   std::string target(16, '#');
   win::Bool usedDefault = win::kFalse;
@@ -328,6 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::PrintToStringParamName());
 
 TEST(CodePages, AnsiCodePageIsUtf8AndHasNoLeadBytes) {
+  SKIP_WHERE_WINE_DIFFERS();
   EXPECT_EQ(k32::GetACP(), 65001u);
   SetLastError(win::kErrorSuccess);
   EXPECT_FALSE(k32::IsDBCSLeadByteEx(0, 0x81));
@@ -348,6 +361,7 @@ TEST(ProcessFacts, IdsAreThisProcessesAndEachThreadsOwn) {
 }
 
 TEST(ProcessFacts, ClocksMoveForward) {
+  SKIP_WHERE_WINE_DIFFERS();
   k32::LargeInteger frequency = 0;
   ASSERT_TRUE(k32::QueryPerformanceFrequency(&frequency));
   EXPECT_EQ(frequency, 10'000'000);

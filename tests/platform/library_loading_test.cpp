@@ -1,13 +1,18 @@
 // LoadLibrary's search and extension rules, DllMain, and module reference counts.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/standin/standin.h"
 #include "platform/win_api.h"
+#include "tests/platform/services.h"
+#include "tests/platform/wine_differences.h"
+#if !defined(_WIN32)
+#include <dlfcn.h>
+
+#include "platform/standin/standin.h"
+#endif
 #include "tests/platform/fixtures/entry_probe.h"
 #include "tests/platform/fixtures/fixture_values.h"
 #include "tests/platform/platform_test_support.h"
@@ -16,12 +21,23 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform_test::BothBuilds;
+
 using platform_test::Build;
 using platform_test::BuildCaseName;
 using platform_test::BuildName;
 using platform_test::IsStillMapped;
 using platform_test::LibraryFolderTest;
 using platform_test::WindowsFormOf;
+
+// The fixture builds at hand: the ELF and the PE one through the stand-in, the PE one alone on
+// Windows.
+auto TheBuilds() {
+#if defined(_WIN32)
+  return testing::Values(Build::Pe);
+#else
+  return BothBuilds();
+#endif
+}
 
 // The Windows path GetModuleFileNameA reports for a module.
 std::string FileNameOf(win::Module module) {
@@ -30,6 +46,9 @@ std::string FileNameOf(win::Module module) {
   return std::string(path, length);
 }
 
+// The stand-in's search of its program and current folders (a Windows program's folder is its
+// own).
+#if !defined(_WIN32)
 // LoadLibraryA or LoadLibraryW of a UTF-8 (here: ASCII) name.
 win::Module Load(const std::string& name, bool wide) {
   if (!wide) return LoadLibraryA(name.c_str());
@@ -159,6 +178,8 @@ TEST_F(LibraryFolderTest, LoadedLibraryIsReturnedForItsBareNameWithoutSearching)
   EXPECT_EQ(standin::ModuleRefCount(first), 2);
 }
 
+#endif
+
 // ---- Built-in system modules -----------------------------------------------------------
 
 struct SystemNameCase {
@@ -176,6 +197,7 @@ class SystemModuleName : public LibraryFolderTest,
                          public testing::WithParamInterface<SystemNameCase> {};
 
 TEST_P(SystemModuleName, AnySpellingGivesTheSameModule) {
+  SKIP_WHERE_WINE_DIFFERS();
   const win::Module module = LoadLibraryA(GetParam().request);
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(module, LoadLibraryA(GetParam().canonical));
@@ -260,10 +282,18 @@ TEST_P(EntryNotification, AttachResultDecidesTheLoad) {
   if (c.referenceSelf) {
     EXPECT_EQ(SharedEntryProbe()->selfLookup, attachedAs);
   }
+  // Up to here Wine answers as Windows documents; a refused library it keeps mapped.
+  SKIP_WHERE_WINE_DIFFERS();
+  EXPECT_EQ(services::kernel32::GetModuleHandleA("fixture_entry.dll") != nullptr,
+            c.expectedRefCount > 0);
+#if !defined(_WIN32)
   EXPECT_EQ(standin::ModuleRefCount(attachedAs), c.expectedRefCount);
   EXPECT_EQ(standin::FindModule("fixture_entry.dll") != nullptr, c.expectedRefCount > 0);
   // Only a library still loaded stays mapped in the process.
   EXPECT_EQ(IsStillMapped(build, path, attachedAs), c.expectedRefCount > 0);
+#else
+  (void)path;
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -287,21 +317,23 @@ INSTANTIATE_TEST_SUITE_P(
                                                0,
                                                {kStaticInitMark, win::kDllProcessAttach,
                                                 win::kDllProcessDetach}},
-                                     EntryCase{"AttachFailsAfterSelfReferenceAndLibraryStays",
+                                     // Windows documents that a library whose DllMain
+                                     // refused attach is told of detach and unloaded, whatever
+                                     // reference it took on itself; Wine 8.0 keeps it mapped.
+                                     EntryCase{"AttachFailsAfterSelfReferenceAndLibraryIsUnloaded",
                                                win::kFalse,
                                                true,
                                                false,
-                                               1,
-                                               {kStaticInitMark, win::kDllProcessAttach},
+                                               0,
                                                {kStaticInitMark, win::kDllProcessAttach,
                                                 win::kDllProcessDetach}}),
-                     BothBuilds()),
+                     TheBuilds()),
     BuildCaseName());
 
 // Tests that run on the ELF and the PE build of a fixture alike.
 class EachBuild : public LibraryFolderTest, public testing::WithParamInterface<Build> {};
 
-INSTANTIATE_TEST_SUITE_P(Builds, EachBuild, BothBuilds(), BuildName());
+INSTANTIATE_TEST_SUITE_P(Builds, EachBuild, TheBuilds(), BuildName());
 
 TEST_P(EachBuild, SecondLoadAddsReferenceWithoutAttachingAgain) {
   Place(GetParam(), "fixture_entry.dll", programFolder_, "fixture_entry.dll");
@@ -310,8 +342,15 @@ TEST_P(EachBuild, SecondLoadAddsReferenceWithoutAttachingAgain) {
 
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(second, first);
+#if !defined(_WIN32)
   EXPECT_EQ(standin::ModuleRefCount(first), 2);
+#endif
   EXPECT_EQ(RecordedReasons(), (std::vector<win::Dword>{kStaticInitMark, win::kDllProcessAttach}));
+  // Two references: the library stays for the first FreeLibrary and goes with the second.
+  ASSERT_TRUE(FreeLibrary(first));
+  EXPECT_EQ(RecordedReasons().size(), 2u);
+  ASSERT_TRUE(FreeLibrary(first));
+  EXPECT_EQ(RecordedReasons().back(), win::kDllProcessDetach);
 }
 
 TEST_P(EachBuild, LastFreeLibraryDetachesAndUnloads) {
@@ -324,13 +363,20 @@ TEST_P(EachBuild, LastFreeLibraryDetachesAndUnloads) {
   EXPECT_EQ(RecordedReasons(), (std::vector<win::Dword>{kStaticInitMark, win::kDllProcessAttach,
                                                         win::kDllProcessDetach}));
   EXPECT_EQ(SharedEntryProbe()->calls[2].module, module);
+  EXPECT_EQ(services::kernel32::GetModuleHandleA("fixture_entry.dll"), nullptr);
+#if !defined(_WIN32)
   EXPECT_EQ(standin::ModuleRefCount(module), 0);
   EXPECT_FALSE(IsStillMapped(GetParam(), path, module));
+#else
+  (void)path;
+#endif
   SetLastError(win::kErrorSuccess);
   EXPECT_FALSE(FreeLibrary(module));
-  EXPECT_EQ(GetLastError(), win::kErrorInvalidHandle);
+  EXPECT_EQ(GetLastError(), win::kErrorModNotFound) << "the handle names no loaded module";
 }
 
+// The ELF fixtures' dependency, UnloadAll and the stand-in's reference counts.
+#if !defined(_WIN32)
 TEST_F(LibraryFolderTest, DependencysDllMainIsNotTheLibrarysOwn) {
   Place("fixture_plain.dll", programFolder_, "fixture_plain.dll");
   ASSERT_NE(LoadLibraryA("fixture_plain"), nullptr);
@@ -433,5 +479,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       {Op::Free, 0, 2}}}),
         BothBuilds()),
     BuildCaseName());
+
+#endif
 
 }  // namespace

@@ -1,14 +1,18 @@
 // GetProcAddress, GetModuleHandleEx, GetModuleFileName and the module enumeration.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/standin/standin.h"
 #include "platform/win_api.h"
+#if !defined(_WIN32)
+#include <dlfcn.h>
+
+#include "platform/standin/standin.h"
+#endif
 #include "tests/platform/fixtures/fixture_values.h"
 #include "tests/platform/platform_test_support.h"
+#include "tests/platform/wine_differences.h"
 
 namespace {
 
@@ -20,14 +24,16 @@ using platform_test::WindowsFormOf;
 
 using AnswerFn = int (*)();
 
-// The export name GetProcAddress takes for an ordinal.
-const char* Ordinal(uintptr_t ordinal) {
-  return reinterpret_cast<const char*>(ordinal);
-}
-
 // A function of the test program itself, to look its module up by address.
 [[gnu::noinline]] int ProgramFunction() {
   return 0;
+}
+
+// The ELF fixtures, and what dlsym would find in them.
+#if !defined(_WIN32)
+// The export name GetProcAddress takes for an ordinal.
+const char* Ordinal(uintptr_t ordinal) {
+  return reinterpret_cast<const char*>(ordinal);
 }
 
 // Loads a fixture from the build by its Linux path (a path, so no search is involved).
@@ -35,8 +41,11 @@ win::Module LoadFixture(const std::string& fileName) {
   return LoadLibraryA(FixtureFile(fileName).c_str());
 }
 
+#endif
+
 // ---- GetProcAddress ---------------------------------------------------------------------
 
+#if !defined(_WIN32)
 struct ExportCase {
   const char* name;
   const char* fixture;
@@ -90,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExportCase{"DependencyItselfLoaded", "fixture_dep.dll", "FixtureDepAnswer", kDepAnswer,
                    false}),
     platform_test::CaseName());
+
+#endif
 
 TEST_F(LibraryFolderTest, GetProcAddressOfUnknownModuleFails) {
   SetLastError(win::kErrorSuccess);
@@ -217,6 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- GetModuleFileName -------------------------------------------------------------------
 
+// Modules the stand-in lists without files, and its program folder.
+#if !defined(_WIN32)
 constexpr char kShortPath[] = "Z:\\x\\ab.dll";  // 11 characters
 
 struct TruncationCase {
@@ -296,6 +309,61 @@ TEST_F(LibraryFolderTest, ProgramIsNamedInsideTheProgramFolder) {
   EXPECT_EQ(std::string(path, length), "Z:\\games\\title\\" + platform_test::ProgramFileName());
 }
 
+#endif
+
+// GetModuleFileName of a loaded library's own path into buffers of sizes around its length: a
+// name that does not fit is cut and terminated, answering the size and ERROR_INSUFFICIENT_BUFFER,
+// as Windows does since Vista.
+struct FitCase {
+  const char* name;
+  int sizeFromLength;  // the buffer's size less the name's length; below -100: an exact size
+};
+
+// Names the case in test listings.
+void PrintTo(const FitCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class LoadedFileNameFit : public LibraryFolderTest, public testing::WithParamInterface<FitCase> {};
+
+TEST_P(LoadedFileNameFit, IsWholeOrCutAndTerminated) {
+  SKIP_WHERE_WINE_DIFFERS();
+  Place(platform_test::Build::Pe, "fixture_plain.dll", programFolder_, "fit.dll");
+  const win::Module module = LoadLibraryA("fit");
+  ASSERT_NE(module, nullptr) << platform_test::WhyLoadFailed();
+  const std::string whole = WindowsFormOf(programFolder_ / "fit.dll");
+  const auto length = static_cast<int>(whole.size());
+  const int offset = GetParam().sizeFromLength;
+  const auto size = static_cast<win::Dword>(offset < -100 ? -offset - 100 : length + offset);
+  std::string narrow(whole.size() + 8, '#');
+  std::u16string wide(whole.size() + 8, u'#');
+
+  SetLastError(win::kErrorSuccess);
+  const win::Dword narrowResult = GetModuleFileNameA(module, narrow.data(), size);
+  const win::Dword narrowError = GetLastError();
+  SetLastError(win::kErrorSuccess);
+  const win::Dword wideResult = GetModuleFileNameW(module, wide.data(), size);
+  const win::Dword wideError = GetLastError();
+
+  const bool fits = static_cast<int>(size) > length;
+  const std::string text = whole.substr(0, fits ? whole.size() : size - 1);
+  EXPECT_EQ(narrowResult, fits ? whole.size() : size);
+  EXPECT_EQ(wideResult, fits ? whole.size() : size);
+  EXPECT_EQ(std::string(narrow.c_str()), text);
+  EXPECT_EQ(std::u16string(wide.c_str()), std::u16string(text.begin(), text.end()));
+  // Windows documents the last error of a cut name only.
+  if (!fits) {
+    EXPECT_EQ(narrowError, win::kErrorInsufficientBuffer);
+    EXPECT_EQ(wideError, win::kErrorInsufficientBuffer);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LoadedFileNameFit,
+                         testing::Values(FitCase{"RoomForTheTerminator", 1}, FitCase{"OneShort", 0},
+                                         FitCase{"TwoCharacters", -102},
+                                         FitCase{"TerminatorOnly", -101}),
+                         platform_test::CaseName());
+
 TEST_F(LibraryFolderTest, FileNameOfUnknownModuleFails) {
   char path[64] = {};
   SetLastError(win::kErrorSuccess);
@@ -303,6 +371,8 @@ TEST_F(LibraryFolderTest, FileNameOfUnknownModuleFails) {
   EXPECT_EQ(GetLastError(), win::kErrorModNotFound);
 }
 
+// The stand-in's listed modules and switchable system exports.
+#if !defined(_WIN32)
 // ---- Module enumeration and the system exports ----------------------------------------
 
 struct EnumerationSource {
@@ -424,5 +494,7 @@ TEST_F(LibraryFolderTest, UnloadAllSwitchesSystemExportsBackOnAndForgetsListedMo
   EXPECT_EQ(standin::ModuleRefCount(listed), 0);
   EXPECT_EQ(standin::FindModule("GInput.asi"), nullptr);
 }
+
+#endif
 
 }  // namespace

@@ -103,17 +103,23 @@ TEST_F(LibraryFolderTest, PeFileLocalVariableIsFoundAtItsAddress) {
 
 TEST_F(LibraryFolderTest, ShippedOrvanesMangledGlobalIsFoundInItsImage) {
   const auto file = WindowsBuildFile("bin", "Orvane.asi");
-  // Without a host the plug-in refuses to load but keeps the reference it took on itself.
-  LoadLibraryA(WindowsFormOf(file).c_str());
-  const win::Module module = standin::FindModule("Orvane.asi");
-  ASSERT_NE(module, nullptr) << standin::LastLoadError();
+  // Without a host the plug-in refuses to load, and the library is unloaded as Windows
+  // documents: its symbols are read while it leaves.
+  win::Module leaving = nullptr;
+  bool found = false;
   win::MemoryBasicInformation info{};
-  standin::SymbolInfo symbol{};
+  standin::WatchUnloads([&](win::Module module) {
+    standin::SymbolInfo symbol{};
+    leaving = module;
+    found = standin::FindSymbol(module, hostsim::symbols::kLcsVariant, &symbol);
+    VirtualQuery(AddressPointer(symbol.address), &info, sizeof info);
+  });
+  EXPECT_EQ(LoadLibraryA(WindowsFormOf(file).c_str()), nullptr);
+  standin::WatchUnloads(nullptr);
 
-  ASSERT_TRUE(standin::FindSymbol(module, hostsim::symbols::kLcsVariant, &symbol));
-
-  ASSERT_EQ(VirtualQuery(AddressPointer(symbol.address), &info, sizeof info), sizeof info);
-  EXPECT_EQ(info.allocationBase, module);
+  ASSERT_NE(leaving, nullptr) << standin::LastLoadError();
+  EXPECT_TRUE(found);
+  EXPECT_EQ(info.allocationBase, leaving);
 }
 
 }  // namespace

@@ -9,11 +9,12 @@
 #include <limits>
 #include <string>
 
-#include "platform/standin/msvcrt/msvcrt.h"
+#include "tests/platform/services.h"
+#include "tests/platform/wine_differences.h"
 
 namespace {
 
-namespace crt = standin::msvcrt;
+namespace crt = services::msvcrt;
 
 // The text msvcrt's sprintf makes of a format and its arguments.
 std::string Format(const char* format, ...) {
@@ -49,6 +50,7 @@ void PrintTo(const FormatCase& c, std::ostream* out) {
 class MsvcrtFormat : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(MsvcrtFormat, PrintsAsMsvcrtPrints) {
+  SKIP_WHERE_WINE_DIFFERS();
   EXPECT_EQ(GetParam().format(), GetParam().expected);
 }
 

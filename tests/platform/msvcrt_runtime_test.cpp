@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/standin/msvcrt/msvcrt.h"
+#include "tests/platform/services.h"
 
 namespace {
 
-namespace crt = standin::msvcrt;
+namespace crt = services::msvcrt;
 
 std::vector<int> calls;
 

@@ -2,19 +2,22 @@
 // end-of-file and error flags, the standard streams, descriptors.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <cstdarg>
 #include <fstream>
 #include <iterator>
 #include <string>
 
-#include "platform/standin/msvcrt/msvcrt.h"
 #include "tests/platform/platform_test_support.h"
+#include "tests/platform/services.h"
+#include "tests/platform/wine_differences.h"
 
 namespace {
 
-namespace crt = standin::msvcrt;
+namespace crt = services::msvcrt;
 namespace fs = std::filesystem;
 using platform_test::LibraryFolderTest;
 
@@ -27,20 +30,14 @@ void PutBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// msvcrt's vprintf with the arguments given.
-int VprintfOf(const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  const int result = crt::vprintf(format, arguments);
-  va_end(arguments);
-  return result;
-}
-
 // Each test works in its own current folder.
 class MsvcrtStreams : public LibraryFolderTest {
  protected:
   void TearDown() override {
+#if !defined(_WIN32)
+    // The stand-in's streams outlive the test unless closed; a Windows test closes its own.
     crt::FlushAndCloseStreams();
+#endif
     LibraryFolderTest::TearDown();
   }
 };
@@ -58,6 +55,7 @@ void PrintTo(const ModeCase& c, std::ostream* out) {
 class RefusedMode : public MsvcrtStreams, public testing::WithParamInterface<ModeCase> {};
 
 TEST_P(RefusedMode, FailsWithEinval) {
+  SKIP_WHERE_WINE_DIFFERS();
   PutBytes(currentFolder_ / "file.txt", "x");
   *crt::_errno() = 0;
 
@@ -167,6 +165,7 @@ TEST_F(MsvcrtStreams, BlockReadsAndWritesCountWholeItems) {
 }
 
 TEST_F(MsvcrtStreams, ReadingAndAppendingRemovesAFinalCtrlZ) {
+  SKIP_WHERE_WINE_DIFFERS();
   PutBytes(currentFolder_ / "file.txt", "old\x1A");
   crt::File* file = crt::fopen("file.txt", "a+");
   ASSERT_NE(file, nullptr);
@@ -174,6 +173,17 @@ TEST_F(MsvcrtStreams, ReadingAndAppendingRemovesAFinalCtrlZ) {
   EXPECT_EQ(crt::fclose(file), 0);
 
   EXPECT_EQ(FileBytes(currentFolder_ / "file.txt"), "oldnew");
+}
+
+// The stand-in's own stream table and descriptors behind the standard streams.
+#if !defined(_WIN32)
+// msvcrt's vprintf with the arguments given.
+int VprintfOf(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const int result = crt::vprintf(format, arguments);
+  va_end(arguments);
+  return result;
 }
 
 TEST_F(MsvcrtStreams, StandardStreamsAreTheFirstIobEntries) {
@@ -206,10 +216,12 @@ TEST_F(MsvcrtStreams, StdoutWritesTextModeThroughAtOnce) {
   EXPECT_EQ(vprinted, 2);
   EXPECT_EQ(seenBeforeAnyFlush, "5\r\nline\r\nxv\r\n");
 }
+#endif
 
 // ---- Descriptors -------------------------------------------------------------------------------
 
 TEST_F(MsvcrtStreams, DescriptorsTranslateInTextModeOnly) {
+  SKIP_WHERE_WINE_DIFFERS();
   const int fd = crt::_open("file.txt", crt::kOpenReadWrite | crt::kOpenCreate | crt::kOpenText,
                             crt::kPermissionRead | crt::kPermissionWrite);
   ASSERT_GE(fd, 3);

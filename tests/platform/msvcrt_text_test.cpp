@@ -9,11 +9,12 @@
 #include <string>
 #include <thread>
 
-#include "platform/standin/msvcrt/msvcrt.h"
+#include "tests/platform/services.h"
+#include "tests/platform/wine_differences.h"
 
 namespace {
 
-namespace crt = standin::msvcrt;
+namespace crt = services::msvcrt;
 
 // ---- Comparisons answer -1, 0 or 1 ---------------------------------------------------------
 
@@ -31,6 +32,7 @@ void PrintTo(const CompareCase& c, std::ostream* out) {
 class MsvcrtCompare : public testing::TestWithParam<CompareCase> {};
 
 TEST_P(MsvcrtCompare, AnswersTheSignAsMinusOneZeroOrOne) {
+  SKIP_WHERE_WINE_DIFFERS();
   EXPECT_EQ(GetParam().compare(), GetParam().expected);
 }
 
@@ -134,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, MsvcrtStrtod,
                          testing::PrintToStringParamName());
 
 TEST(MsvcrtNumbers, IntegersSaturateWithErange) {
+  SKIP_WHERE_WINE_DIFFERS();
   char* end = nullptr;
   *crt::_errno() = 0;
   EXPECT_EQ(crt::strtol("99999999999", &end, 10), LONG_MAX);
@@ -162,6 +165,7 @@ void PrintTo(const ClassCase& c, std::ostream* out) {
 class MsvcrtCharacterClass : public testing::TestWithParam<ClassCase> {};
 
 TEST_P(MsvcrtCharacterClass, AnswersMsvcrtsMaskBits) {
+  SKIP_WHERE_WINE_DIFFERS();
   EXPECT_EQ(GetParam().classify(GetParam().character), GetParam().expected);
 }
 
@@ -206,7 +210,11 @@ void PrintTo(const ErrnoCase& c, std::ostream* out) {
 class MsvcrtErrno : public testing::TestWithParam<ErrnoCase> {};
 
 TEST_P(MsvcrtErrno, UsesMsvcrtsNumberAndMessage) {
+  SKIP_WHERE_WINE_DIFFERS();
+#if !defined(_WIN32)
+  // The stand-in reaches msvcrt's number from the Linux one the C library set.
   EXPECT_EQ(crt::ErrnoFromLinux(GetParam().linuxValue), GetParam().msvcrtValue);
+#endif
   EXPECT_STREQ(crt::strerror(GetParam().msvcrtValue), GetParam().message);
 }
 

@@ -2,19 +2,22 @@
 // TLS callbacks and static TLS, as Windows does them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/standin/builtin_dlls.h"
-#include "platform/standin/kernel32/kernel32.h"
-#include "platform/standin/module_table.h"
-#include "platform/standin/msvcrt/msvcrt.h"
-#include "platform/standin/standin.h"
 #include "platform/win_api.h"
 #include "tests/platform/pe_test_images.h"
 #include "tests/platform/platform_test_support.h"
+#include "tests/platform/services.h"
+#include "tests/platform/wine_differences.h"
+#if !defined(_WIN32)
+#include "platform/standin/builtin_dlls.h"
+#include "platform/standin/module_table.h"
+#include "platform/standin/standin.h"
+#endif
 
 namespace {
 
@@ -28,9 +31,14 @@ uint32_t WordAt(uint32_t address) {
   return value;
 }
 
+// A pointer of this 32-bit process as a number.
+uint32_t AddressOf(const void* pointer) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
+}
+
 // The address of a module (handle) plus an RVA.
 uint32_t At(win::Module module, uint32_t rva) {
-  return standin::detail::AddressOf(module) + rva;
+  return AddressOf(module) + rva;
 }
 
 // The calling thread's environment block, read through FS as PE code reads it.
@@ -54,8 +62,8 @@ TEST_F(PeLoading, SitsAtItsPreferredBaseWhenItIsFree) {
 
   const win::Module module = Load(dll);
 
-  ASSERT_NE(module, nullptr) << standin::LastLoadError();
-  EXPECT_EQ(standin::detail::AddressOf(module), dll.layout.imageBase);
+  ASSERT_NE(module, nullptr) << WhyLoadFailed();
+  EXPECT_EQ(AddressOf(module), dll.layout.imageBase);
   const auto getter = reinterpret_cast<uint32_t (*)()>(At(module, dll.getterRva));
   EXPECT_EQ(getter(), At(module, dll.dataRva));
   EXPECT_EQ(WordAt(At(module, dll.dataRva)), At(module, dll.dataRva));
@@ -67,8 +75,8 @@ TEST_F(PeLoading, MovesElsewhereWithItsAddressesRelocatedWhenItsBaseIsTaken) {
 
   const win::Module module = Load(dll);
 
-  ASSERT_NE(module, nullptr) << standin::LastLoadError();
-  EXPECT_NE(standin::detail::AddressOf(module), dll.layout.imageBase);
+  ASSERT_NE(module, nullptr) << WhyLoadFailed();
+  EXPECT_NE(AddressOf(module), dll.layout.imageBase);
   // The code's immediate address and the data's stored address both follow the image.
   const auto getter = reinterpret_cast<uint32_t (*)()>(At(module, dll.getterRva));
   EXPECT_EQ(getter(), At(module, dll.dataRva));
@@ -76,6 +84,9 @@ TEST_F(PeLoading, MovesElsewhereWithItsAddressesRelocatedWhenItsBaseIsTaken) {
 }
 
 // ---- Imports ---------------------------------------------------------------------------
+
+// Binding to the stand-in's own implementations, by its own ordinals.
+#if !defined(_WIN32)
 
 struct ImportCase {
   const char* name;
@@ -103,8 +114,8 @@ TEST_P(ImportBinding, FillsTheSlotWithOurImplementation) {
 
   const win::Module module = Load(dll);
 
-  ASSERT_NE(module, nullptr) << standin::LastLoadError();
-  EXPECT_EQ(WordAt(At(module, dll.slotRvas[0])), standin::detail::AddressOf(c.expected));
+  ASSERT_NE(module, nullptr) << WhyLoadFailed();
+  EXPECT_EQ(WordAt(At(module, dll.slotRvas[0])), AddressOf(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,7 +158,7 @@ TEST_F(PeLoading, ImportOfASwitchedOffSystemExportFailsTheLoad) {
   EXPECT_EQ(Load(MakeSmallDll(options)), nullptr);
 
   EXPECT_EQ(GetLastError(), win::kErrorProcNotFound);
-  EXPECT_NE(standin::LastLoadError().find("KERNEL32.dll!K32EnumProcessModules"), std::string::npos);
+  EXPECT_NE(WhyLoadFailed().find("KERNEL32.dll!K32EnumProcessModules"), std::string::npos);
 }
 
 TEST(BuiltinDlls, NoTwoExportsShareANameOrAnOrdinal) {
@@ -161,6 +172,8 @@ TEST(BuiltinDlls, NoTwoExportsShareANameOrAnOrdinal) {
     }
   }
 }
+
+#endif
 
 // ---- Page protections --------------------------------------------------------------------
 
@@ -178,10 +191,11 @@ void PrintTo(const PageCase& c, std::ostream* out) {
 class ImagePages : public PeLoading, public testing::WithParamInterface<PageCase> {};
 
 TEST_P(ImagePages, AreProtectedAsWindowsProtectsAnImage) {
+  SKIP_WHERE_WINE_DIFFERS();
   const PageCase& c = GetParam();
   const SmallDll dll = MakeSmallDll();
   const win::Module module = Load(dll);
-  ASSERT_NE(module, nullptr) << standin::LastLoadError();
+  ASSERT_NE(module, nullptr) << WhyLoadFailed();
   const uint32_t rva = c.section < 0     ? 0
                        : c.section == 99 ? dll.untouchedRva
                                          : SectionRva(c.section);
@@ -208,11 +222,50 @@ INSTANTIATE_TEST_SUITE_P(
                              win::kPageReadWrite}),
     platform_test::CaseName());
 
+// An image whose sections all carry the write flag, as some game programs are laid out: every
+// page is copy-on-write until written, code too.
+struct WritableSectionCase {
+  const char* name;
+  int section;
+  win::Dword expectedProtect;
+};
+
+// Names the case in test listings.
+void PrintTo(const WritableSectionCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class WritableSections : public PeLoading,
+                         public testing::WithParamInterface<WritableSectionCase> {};
+
+TEST_P(WritableSections, ReadAsCopyOnWriteUntilWritten) {
+  const WritableSectionCase& c = GetParam();
+  SmallDll dll = MakeSmallDll();
+  for (PeSection& section : dll.layout.sections) section.characteristics |= 0x80000000;
+  const win::Module module = Load(dll, "writable");
+  ASSERT_NE(module, nullptr) << WhyLoadFailed();
+  win::MemoryBasicInformation info{};
+
+  ASSERT_EQ(VirtualQuery(AddressPointer(At(module, SectionRva(c.section))), &info, sizeof info),
+            sizeof info);
+
+  EXPECT_EQ(info.protect, c.expectedProtect);
+  EXPECT_EQ(info.type, win::kMemImage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, WritableSections,
+                         testing::Values(WritableSectionCase{"CodeExecuteWriteCopy", kTextSection,
+                                                             win::kPageExecuteWriteCopy},
+                                         WritableSectionCase{"RelocationsWriteCopy", kRelocSection,
+                                                             win::kPageWriteCopy}),
+                         platform_test::CaseName());
+
 TEST_F(PeLoading, DataRelocatedByTheLoaderIsPrivate) {
+  SKIP_WHERE_WINE_DIFFERS();
   const SmallDll dll = MakeSmallDll();
   const AddressBlocker blocker(dll.layout.imageBase);
   const win::Module module = Load(dll);
-  ASSERT_NE(module, nullptr) << standin::LastLoadError();
+  ASSERT_NE(module, nullptr) << WhyLoadFailed();
   win::MemoryBasicInformation info{};
 
   ASSERT_EQ(VirtualQuery(AddressPointer(At(module, dll.dataRva)), &info, sizeof info), sizeof info);
@@ -221,9 +274,10 @@ TEST_F(PeLoading, DataRelocatedByTheLoaderIsPrivate) {
 }
 
 TEST_F(PeLoading, CopyOnWritePageWrittenByTheModuleBecomesPrivate) {
+  SKIP_WHERE_WINE_DIFFERS();
   const SmallDll dll = MakeSmallDll();
   const win::Module module = Load(dll);
-  ASSERT_NE(module, nullptr) << standin::LastLoadError();
+  ASSERT_NE(module, nullptr) << WhyLoadFailed();
   *static_cast<volatile uint8_t*>(AddressPointer(At(module, dll.untouchedRva))) = 1;
   win::MemoryBasicInformation info{};
 
@@ -233,10 +287,12 @@ TEST_F(PeLoading, CopyOnWritePageWrittenByTheModuleBecomesPrivate) {
   EXPECT_EQ(info.protect, win::kPageReadWrite);
 }
 
+// The stand-in's record of host writes.
+#if !defined(_WIN32)
 TEST_F(PeLoading, ImageOwnWritesAreNotHostWrites) {
   const SmallDll dll = MakeSmallDll();
   const win::Module module = Load(dll);
-  ASSERT_NE(module, nullptr) << standin::LastLoadError();
+  ASSERT_NE(module, nullptr) << WhyLoadFailed();
   standin::ClearRecords();
   // A padding byte between the code's functions.
   void* page = AddressPointer(At(module, SectionRva(kTextSection) + 0x30));
@@ -248,8 +304,10 @@ TEST_F(PeLoading, ImageOwnWritesAreNotHostWrites) {
 
   EXPECT_TRUE(standin::HostWrites().empty());
 }
+#endif
 
 TEST_F(PeLoading, FreeLibraryUnmapsAndForgetsEveryPage) {
+  SKIP_WHERE_WINE_DIFFERS();
   const SmallDll dll = MakeSmallDll();
   const win::Module module = Load(dll);
   ASSERT_NE(module, nullptr);
@@ -258,7 +316,9 @@ TEST_F(PeLoading, FreeLibraryUnmapsAndForgetsEveryPage) {
 
   for (int section = 0; section < static_cast<int>(dll.layout.sections.size()); ++section) {
     EXPECT_EQ(MemoryState(At(module, SectionRva(section))), win::kMemFree) << section;
+#if !defined(_WIN32)
     EXPECT_EQ(MapsPermissions(At(module, SectionRva(section))), "") << section;
+#endif
   }
 }
 
@@ -282,8 +342,10 @@ TEST_F(PeLoading, JoinsTheModuleListAndAnswersForItself) {
       win::kModuleFlagFromAddress | win::kModuleFlagUnchangedRefcount,
       static_cast<const char*>(AddressPointer(At(module, dll.getterRva))), &byAddress));
   EXPECT_EQ(byAddress, module);
-  EXPECT_EQ(standin::kernel32::GetModuleHandleW(u"LISTED.DLL"), module);
+  EXPECT_EQ(services::kernel32::GetModuleHandleW(u"LISTED.DLL"), module);
+#if !defined(_WIN32)
   EXPECT_EQ(standin::FindModule("listed.dll"), module);
+#endif
 }
 
 TEST_F(PeLoading, LoadingTheSameFileAgainAddsAReference) {
@@ -292,7 +354,11 @@ TEST_F(PeLoading, LoadingTheSameFileAgainAddsAReference) {
   ASSERT_NE(module, nullptr);
 
   EXPECT_EQ(LoadLibraryA(WindowsFormOf(programFolder_ / "twice.dll").c_str()), module);
-  EXPECT_EQ(standin::ModuleRefCount(module), 2);
+  // Two references: the first FreeLibrary leaves it loaded, the second unloads it.
+  ASSERT_TRUE(FreeLibrary(module));
+  EXPECT_EQ(services::kernel32::GetModuleHandleA("twice.dll"), module);
+  ASSERT_TRUE(FreeLibrary(module));
+  EXPECT_EQ(services::kernel32::GetModuleHandleA("twice.dll"), nullptr);
 }
 
 // ---- TLS -----------------------------------------------------------------------------------
@@ -310,9 +376,9 @@ TEST_F(PeLoading, TlsCallbacksRunBeforeTheEntryPointOnAttachAndOnDetach) {
   reasonLog = {};
   SmallDllOptions options;
   options.tls = true;
-  options.logAddress = standin::detail::AddressOf(&reasonLog);
+  options.logAddress = AddressOf(&reasonLog);
   const win::Module module = Load(MakeSmallDll(options));
-  ASSERT_NE(module, nullptr) << standin::LastLoadError();
+  ASSERT_NE(module, nullptr) << WhyLoadFailed();
 
   ASSERT_TRUE(FreeLibrary(module));
 
@@ -340,10 +406,10 @@ TEST_F(PeLoading, EachThreadGetsItsOwnCopyOfTheStaticTlsData) {
   options.tls = true;
   const SmallDll dll = MakeSmallDll(options);
   const win::Module module = Load(dll);
-  ASSERT_NE(module, nullptr) << standin::LastLoadError();
+  ASSERT_NE(module, nullptr) << WhyLoadFailed();
   const uint32_t index = WordAt(At(module, dll.tlsIndexRva));
-  std::vector<uint8_t> expected(kTlsData, kTlsData + kTlsDataSize);
-  expected.resize(kTlsDataSize + kTlsZeroFill, 0);
+  std::vector<uint8_t> expected(kTlsDataSize + kTlsZeroFill, 0);
+  std::copy(kTlsData, kTlsData + kTlsDataSize, expected.begin());
 
   EXPECT_LT(index, 256u) << "the loader writes the module's TLS index into its image";
   EXPECT_EQ(StaticTlsBlock(index, expected.size()), expected);
@@ -354,8 +420,21 @@ TEST_F(PeLoading, EachThreadGetsItsOwnCopyOfTheStaticTlsData) {
   });
   other.join();
   EXPECT_EQ(seenByOtherThread, expected);
+}
+
+TEST_F(PeLoading, StaticTlsDataIsGoneOnceTheDllUnloads) {
+  SKIP_WHERE_WINE_DIFFERS();
+  SmallDllOptions options;
+  options.tls = true;
+  const SmallDll dll = MakeSmallDll(options);
+  const win::Module module = Load(dll);
+  ASSERT_NE(module, nullptr) << WhyLoadFailed();
+  const uint32_t index = WordAt(At(module, dll.tlsIndexRva));
+  ASSERT_FALSE(StaticTlsBlock(index, kTlsDataSize).empty());
+
   ASSERT_TRUE(FreeLibrary(module));
-  EXPECT_EQ(StaticTlsBlock(index, expected.size()), std::vector<uint8_t>());
+
+  EXPECT_EQ(StaticTlsBlock(index, kTlsDataSize), std::vector<uint8_t>());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and exit lists, as Windows and msvcrt document them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -10,13 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "platform/standin/builtin_dlls.h"
-#include "platform/standin/kernel32/kernel32.h"
-#include "platform/standin/module_table.h"
-#include "platform/standin/standin.h"
 #include "platform/win_api.h"
 #include "tests/platform/fixtures/fixture_values.h"
 #include "tests/platform/platform_test_support.h"
+#include "tests/platform/services.h"
+#include "tests/platform/wine_differences.h"
+#if !defined(_WIN32)
+#include "platform/standin/builtin_dlls.h"
+#include "platform/standin/module_table.h"
+#endif
 
 namespace {
 
@@ -40,7 +43,7 @@ class PeRuntime : public LibraryFolderTest {
   // Loads the fixture; null (and a failure) when it does not load.
   win::Module LoadRuntime() {
     module_ = LoadLibraryA("pe_runtime");
-    EXPECT_NE(module_, nullptr) << standin::LastLoadError();
+    EXPECT_NE(module_, nullptr) << WhyLoadFailed();
     return module_;
   }
 
@@ -84,7 +87,7 @@ TEST_P(PeExportLookup, FindsWhatTheExportTableLists) {
   const PeExportCase& c = GetParam();
   Place(Build::Pe, "fixture_plain.dll", programFolder_, "pe_plain.dll");
   const win::Module module = LoadLibraryA("pe_plain");
-  ASSERT_NE(module, nullptr) << standin::LastLoadError();
+  ASSERT_NE(module, nullptr) << WhyLoadFailed();
   SetLastError(win::kErrorSuccess);
 
   const win::FarProc found = GetProcAddress(module, c.symbol);
@@ -110,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PeExportCase{"FunctionItDoesNotExport", "DllMain", 0}),
     platform_test::CaseName());
 
+// The stand-in's own ordinals, and where the stand-in puts an image whose base is taken.
+#if !defined(_WIN32)
 TEST_F(PeRuntime, ImportsByOrdinalReachTheFunctionsOfThoseOrdinals) {
   // pe_fixtures/*_ordinals.def name these ordinals.
   ASSERT_EQ(
@@ -146,6 +151,7 @@ TEST_F(PeRuntime, StoredAndComputedAddressesFollowTheImageWhenItMoves) {
                                  static_cast<const char*>(global), &holder));
   EXPECT_EQ(holder, module_);
 }
+#endif
 
 // ---- The thread block and the last error -------------------------------------------------
 
@@ -172,20 +178,30 @@ TEST_F(PeRuntime, ThreadBlockIsReachableThroughFsInEveryThread) {
 
   const unsigned long mainBlock = tebSelf();
   EXPECT_NE(mainBlock, 0u);
-  EXPECT_EQ(idInTeb(), standin::kernel32::GetCurrentThreadId());
-  peSet(11);
+  EXPECT_EQ(idInTeb(), services::kernel32::GetCurrentThreadId());
   unsigned long otherBlock = 0;
   unsigned long otherError = 99;
+  // The codes are read between steps that call no other service: starting and joining a thread
+  // call KERNEL32, which may set the caller's code.
+  std::atomic<int> step{0};
   std::thread other([&] {
     GetLastError();  // the thread's first use of the stand-in gives it its block
+    while (step.load() != 1) {
+    }
     otherBlock = tebSelf();
     otherError = peGet();
+    step.store(2);
   });
+  peSet(11);
+  step.store(1);
+  while (step.load() != 2) {
+  }
+  const unsigned long keptByFirstThread = peGet();
   other.join();
   EXPECT_NE(otherBlock, 0u);
   EXPECT_NE(otherBlock, mainBlock);
   EXPECT_EQ(otherError, win::kErrorSuccess) << "each thread has its own last error";
-  EXPECT_EQ(peGet(), 11u);
+  EXPECT_EQ(keptByFirstThread, 11u);
 }
 
 // ---- msvcrt's files ------------------------------------------------------------------------
@@ -310,6 +326,7 @@ void PrintTo(const TellCase& c, std::ostream* out) {
 class PeFileTell : public PeRuntime, public testing::WithParamInterface<TellCase> {};
 
 TEST_P(PeFileTell, ReportsThePositionMsvcrtReports) {
+  SKIP_WHERE_WINE_DIFFERS();
   const TellCase& c = GetParam();
   ASSERT_NE(LoadRuntime(), nullptr);
   const fs::path path = Scratch("ten.txt");
@@ -357,6 +374,11 @@ TEST_F(PeRuntime, FileNamesMatchWhateverTheirCase) {
 
 // ---- Exit lists ----------------------------------------------------------------------------
 
+// msvcrt's exit list runs when msvcrt unloads: in the stand-in with the last PE image that uses
+// it, as in a game whose own program does not use msvcrt. A Windows test program uses msvcrt
+// itself and keeps it to its end, so these stay in the Linux build.
+#if !defined(_WIN32)
+
 int exitCalls = 0;
 
 void CountExit() {
@@ -383,7 +405,7 @@ TEST_F(PeRuntime, MsvcrtsExitListRunsWhenTheLastDllUsingMsvcrtUnloads) {
   exitCalls = 0;
   Place(Build::Pe, "fixture_plain.dll", programFolder_, "pe_plain.dll");
   const win::Module other = LoadLibraryA("pe_plain");
-  ASSERT_NE(other, nullptr) << standin::LastLoadError();
+  ASSERT_NE(other, nullptr) << WhyLoadFailed();
   ASSERT_NE(LoadRuntime(), nullptr);
   ASSERT_EQ(Export<int (*)(int (*)())>("RuntimeRegisterWithMsvcrt")(&CountOnexit), 0);
 
@@ -392,5 +414,6 @@ TEST_F(PeRuntime, MsvcrtsExitListRunsWhenTheLastDllUsingMsvcrtUnloads) {
   ASSERT_TRUE(FreeLibrary(other));
   EXPECT_EQ(exitCalls, 1);
 }
+#endif
 
 }  // namespace

@@ -21,10 +21,6 @@ fs::path FixtureFile(const std::string& fileName) {
   return fs::path(PLATFORM_FIXTURE_DIR) / fileName;
 }
 
-const char* NameOf(Build build) {
-  return build == Build::Elf ? "Elf" : "Pe";
-}
-
 fs::path WindowsBuildFile(const std::string& folder, const std::string& fileName) {
   const fs::path file = fs::path(WINDOWS_BUILD_DIR) / folder / fileName;
   if (!fs::exists(file)) {
@@ -70,47 +66,18 @@ std::string WindowsFormOf(const fs::path& linuxPath) {
   return path;
 }
 
+std::string WhyLoadFailed() {
+  return standin::LastLoadError();
+}
+
 std::string ProgramFileName() {
   // The name the program was started with; /proc/self/exe may not resolve after a chdir.
   return program_invocation_short_name;
 }
 
-void* AddressPointer(uint32_t address) {
-  return reinterpret_cast<void*>(uintptr_t{address});
-}
-
 win::Module ImageHolding(const void* address) {
   Dl_info info{};
   return dladdr(address, &info) != 0 ? info.dli_fbase : nullptr;
-}
-
-std::string WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  return path.string();
-}
-
-std::vector<win::Module> ListModules() {
-  const auto enumerate = reinterpret_cast<win::EnumProcessModulesFn>(
-      GetProcAddress(LoadLibraryA("psapi"), "EnumProcessModules"));
-  std::vector<win::Module> modules(256);
-  win::Dword needed = 0;
-  if (enumerate == nullptr ||
-      !enumerate(GetCurrentProcess(), modules.data(),
-                 static_cast<win::Dword>(modules.size() * sizeof(win::Module)), &needed)) {
-    ADD_FAILURE() << "EnumProcessModules failed";
-    return {};
-  }
-  modules.resize(needed / sizeof(win::Module));
-  return modules;
-}
-
-win::Dword MemoryState(uint32_t address) {
-  win::MemoryBasicInformation info{};
-  if (VirtualQuery(AddressPointer(address), &info, sizeof info) != sizeof info) return 0;
-  return info.state;
 }
 
 AddressBlocker::AddressBlocker(uint32_t address) {

@@ -50,8 +50,13 @@ bool IsStillMapped(Build build, const std::filesystem::path& file, win::Module m
 // empty when the address is not mapped.
 std::string MapsPermissions(uint32_t address);
 
-// "Z:" and the path with backslashes, written out here rather than asked of the stand-in.
+// "Z:" and the path with backslashes, written out here rather than asked of the stand-in (on
+// Windows: the path with backslashes).
 std::string WindowsFormOf(const std::filesystem::path& linuxPath);
+
+// Why the calling thread's last LoadLibrary failed: the stand-in's message naming the fault, or
+// on Windows the last-error code.
+std::string WhyLoadFailed();
 
 // The running test program's file name.
 std::string ProgramFileName();
@@ -109,7 +114,9 @@ struct BuildCaseName {
 
 // Each test gets an empty program folder and an empty current folder of its own, set as
 // the stand-in's program folder and as the process's current folder; everything the test
-// loaded is unloaded afterwards.
+// loaded is unloaded afterwards. On Windows, whose program folder is the test program's own,
+// the test's program folder is searched right after it (SetDllDirectory), and the test program
+// ends after each test, which unloads what it loaded.
 class LibraryFolderTest : public testing::Test {
  protected:
   void SetUp() override;

@@ -1,6 +1,5 @@
-// check-game on program files the tests make: small PE files whose sections
-// put the game's code bytes at the file offsets a real program would map them
-// from, one per title and build, and game folders around them.
+// check-game on program files the tests make (tests/tools/made_program.h), and game folders
+// around them.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "tests/run_program.h"
+#include "tests/tools/made_program.h"
 #include "tools/brenmoth-check/check.h"
 #include "tools/check-game/game_check.h"
 
@@ -20,115 +20,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kImageBase = 0x400000;
-constexpr uint32_t kFirstRaw = 0x400;
-
-// A section of a made program: its place in memory and the size of its file data.
-struct MadeSection {
-  const char* name;
-  uint32_t virtualAddress;  // relative to the image base
-  uint32_t virtualSize;
-  uint32_t rawSize;
-};
-
-// A minimal 32-bit PE program: DOS header, PE header, section table, section data.
-class MadeProgram {
- public:
-  explicit MadeProgram(std::vector<MadeSection> sections) : sections_(std::move(sections)) {
-    uint32_t raw = kFirstRaw;
-    for (const MadeSection& section : sections_) {
-      rawOffsets_.push_back(raw);
-      raw += section.rawSize;
-    }
-    bytes_.assign(raw, 0);
-    WriteHeaders();
-  }
-
-  // Puts bytes where the file holds the given host address, computed here
-  // from the section table as a loader would map it.
-  void Put(uint32_t address, const std::array<uint8_t, 4>& bytes) {
-    const uint32_t relative = address - kImageBase;
-    for (std::size_t i = 0; i < sections_.size(); ++i) {
-      const MadeSection& section = sections_[i];
-      if (relative >= section.virtualAddress &&
-          relative + 4 <= section.virtualAddress + section.rawSize) {
-        PutRaw(rawOffsets_[i] + (relative - section.virtualAddress), bytes);
-        return;
-      }
-    }
-    FAIL() << "no section holds 0x" << std::hex << address;
-  }
-  void PutRaw(uint32_t offset, const std::array<uint8_t, 4>& bytes) {
-    std::memcpy(bytes_.data() + offset, bytes.data(), bytes.size());
-  }
-  uint32_t RawOffsetOf(std::size_t section) const { return rawOffsets_[section]; }
-
-  void Write(const fs::path& path) const {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes_.data()),
-               static_cast<std::streamsize>(bytes_.size()));
-  }
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
-
- private:
-  template <class T>
-  void Set(uint32_t offset, T value) {
-    std::memcpy(bytes_.data() + offset, &value, sizeof value);
-  }
-
-  void WriteHeaders() {
-    bytes_[0] = 'M', bytes_[1] = 'Z';
-    constexpr uint32_t pe = 0x40, optional = pe + 24, table = optional + 0xE0;
-    Set<uint32_t>(0x3C, pe);
-    Set<uint32_t>(pe, 0x00004550);
-    Set<uint16_t>(pe + 4, 0x14C);
-    Set<uint16_t>(pe + 6, static_cast<uint16_t>(sections_.size()));
-    Set<uint16_t>(pe + 20, 0xE0);
-    Set<uint16_t>(pe + 22, 0x0102);
-    Set<uint16_t>(optional, 0x10B);
-    Set<uint32_t>(optional + 28, kImageBase);
-    Set<uint32_t>(optional + 32, 0x1000);
-    Set<uint32_t>(optional + 36, 0x200);
-    Set<uint32_t>(optional + 60, kFirstRaw);
-    Set<uint32_t>(optional + 92, 16);
-    for (std::size_t i = 0; i < sections_.size(); ++i) {
-      const uint32_t at = table + static_cast<uint32_t>(i) * 40;
-      std::strncpy(reinterpret_cast<char*>(bytes_.data() + at), sections_[i].name, 8);
-      Set<uint32_t>(at + 8, sections_[i].virtualSize);
-      Set<uint32_t>(at + 12, sections_[i].virtualAddress);
-      Set<uint32_t>(at + 16, sections_[i].rawSize);
-      Set<uint32_t>(at + 20, rawOffsets_[i]);
-    }
-  }
-
-  std::vector<MadeSection> sections_;
-  std::vector<uint32_t> rawOffsets_;
-  std::vector<uint8_t> bytes_;
-};
-
-// Three sections around the addresses the plug-ins read, far smaller than
-// the game's, so file offsets differ from the addresses' own offsets.
-std::vector<MadeSection> GameSections(uint32_t dataRaw = 0x1000) {
-  return {{".text", 0x1C1000, 0x6000, 0x6000},
-          {".text2", 0x266000, 0x2000, 0x2000},
-          {".data", 0x28C000, 0x2000, dataRaw}};
-}
-
-constexpr std::array<uint8_t, 4> kProbe = {0xEC, 0x48, 0x55, 0xB8};
-constexpr std::array<uint8_t, 4> kTitle3Entry = {0x55, 0x89, 0xE5, 0x53};
-constexpr std::array<uint8_t, 4> kMarker = {'l', 'c', 's', '.'};
-
-struct Placed {
-  uint32_t address;
-  std::array<uint8_t, 4> bytes;
-};
-
-// A program holding the given code bytes.
-MadeProgram ProgramWith(const std::vector<Placed>& placed) {
-  MadeProgram program(GameSections());
-  for (const Placed& p : placed) program.Put(p.address, p.bytes);
-  return program;
-}
+using tool_test::GameSections;
+using tool_test::kFirstRaw;
+using tool_test::kImageBase;
+using tool_test::kMarker;
+using tool_test::kProbe;
+using tool_test::kTitle3;
+using tool_test::kTitle3Entry;
+using tool_test::kTitleV;
+using tool_test::kTitleVLcs;
+using tool_test::MadeProgram;
+using tool_test::MadeSection;
+using tool_test::Placed;
+using tool_test::ProgramWith;
 
 checkgame::BuildReport Recognise(const MadeProgram& program) {
   std::string error;
@@ -136,10 +40,6 @@ checkgame::BuildReport Recognise(const MadeProgram& program) {
   EXPECT_TRUE(image) << error;
   return image ? checkgame::RecogniseBuild(*image) : checkgame::BuildReport{};
 }
-
-const std::vector<Placed> kTitle3 = {{0x5C1E70, kTitle3Entry}, {0x5C1E75, kProbe}};
-const std::vector<Placed> kTitleV = {{0x667BF5, kProbe}};
-const std::vector<Placed> kTitleVLcs = {{0x667BF5, kProbe}, {0x68CFCC, kMarker}};
 
 // ---- Builds --------------------------------------------------------------------
 

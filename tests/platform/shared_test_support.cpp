@@ -1,0 +1,51 @@
+// The platform tests' helpers that use only Windows services and the standard library, so both
+// builds of the tests share them: on Linux they reach the stand-in, on Windows the real DLLs.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/platform/platform_test_support.h"
+
+namespace platform_test {
+
+namespace fs = std::filesystem;
+
+const char* NameOf(Build build) {
+  return build == Build::Elf ? "Elf" : "Pe";
+}
+
+std::string WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return path.string();
+}
+
+void* AddressPointer(uint32_t address) {
+  return reinterpret_cast<void*>(uintptr_t{address});
+}
+
+std::vector<win::Module> ListModules() {
+  const auto enumerate = reinterpret_cast<win::EnumProcessModulesFn>(
+      GetProcAddress(LoadLibraryA("psapi"), "EnumProcessModules"));
+  std::vector<win::Module> modules(256);
+  win::Dword needed = 0;
+  if (enumerate == nullptr ||
+      !enumerate(GetCurrentProcess(), modules.data(),
+                 static_cast<win::Dword>(modules.size() * sizeof(win::Module)), &needed)) {
+    ADD_FAILURE() << "EnumProcessModules failed";
+    return {};
+  }
+  modules.resize(needed / sizeof(win::Module));
+  return modules;
+}
+
+win::Dword MemoryState(uint32_t address) {
+  win::MemoryBasicInformation info{};
+  if (VirtualQuery(AddressPointer(address), &info, sizeof info) != sizeof info) return 0;
+  return info.state;
+}
+
+}  // namespace platform_test

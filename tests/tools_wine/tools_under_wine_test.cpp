@@ -1,0 +1,186 @@
+// The shipped check-game.exe and brenmoth-check.exe under Wine, on the same files as the Linux
+// build's tools: the same output, with paths in the Windows form, and the same exit status.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+
+#include "tests/run_program.h"
+#include "tests/tools/made_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tool_test::kProbe;
+using tool_test::kTitle3;
+using tool_test::kTitleV;
+using tool_test::ProgramWith;
+
+// wine-run.sh's status where Wine cannot run here.
+constexpr int kWineNotRun = 77;
+
+void WriteText(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Utf16WithItsMark(const std::string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char c : text) bytes += std::string(1, c) + '\0';
+  return bytes;
+}
+
+const char* const kSoundData = "%man ped 1 2\nwalk 0 0\nrun 1 0\n";
+const char* const kBrokenData = "%man ped 1 3\nwalk 0 0\n";
+
+// A game folder and the tool's arguments; "{dir}" in them stands for the folder.
+struct ToolCase {
+  const char* name;
+  const char* tool;
+  std::function<void(const fs::path& folder)> make;
+  const char* arguments;
+};
+
+// Names the case in test listings.
+void PrintTo(const ToolCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const ToolCase kToolCases[] = {
+    {"CheckGameOnASupportedProgram", "check-game",
+     [](const fs::path& folder) {
+       ProgramWith(kTitleV).Write(folder / "game.exe");
+       WriteText(folder / "Brenmoth.asi", "plug-in");
+       WriteText(folder / "Brenmoth.dat", kSoundData);
+     },
+     "{dir}"},
+    {"CheckGameDetailsOnTitle3", "check-game",
+     [](const fs::path& folder) { ProgramWith(kTitle3).Write(folder / "game.exe"); },
+     "{dir} --details"},
+    {"CheckGameOnAnUnsupportedProgram", "check-game",
+     [](const fs::path& folder) {
+       ProgramWith({{0x667C45, kProbe}}).Write(folder / "game.exe");
+     },
+     "{dir}"},
+    {"CheckGameOnABrokenDataFileInScripts", "check-game",
+     [](const fs::path& folder) {
+       ProgramWith(kTitleV).Write(folder / "game.exe");
+       WriteText(folder / "scripts" / "Brenmoth.asi", "plug-in");
+       WriteText(folder / "scripts" / "Brenmoth.dat", kBrokenData);
+       WriteText(folder / "Brenmoth.dat", kSoundData);
+     },
+     "{dir}"},
+    {"CheckGameOnAMissingFolder", "check-game", [](const fs::path&) {}, "{dir}/missing"},
+    {"BrenmothCheckOnASoundFile", "brenmoth-check",
+     [](const fs::path& folder) { WriteText(folder / "Brenmoth.dat", kSoundData); },
+     "{dir}/Brenmoth.dat"},
+    {"BrenmothCheckOnABrokenFile", "brenmoth-check",
+     [](const fs::path& folder) { WriteText(folder / "Brenmoth.dat", kBrokenData); },
+     "{dir}/Brenmoth.dat"},
+    {"BrenmothCheckOnAUtf16File", "brenmoth-check",
+     [](const fs::path& folder) {
+       WriteText(folder / "Brenmoth.dat", Utf16WithItsMark("%man ped 1 1\r\nwalk 0 0\r\n"));
+     },
+     "{dir}/Brenmoth.dat"},
+    {"BrenmothCheckOnAFileInAMissingFolder", "brenmoth-check", [](const fs::path&) {},
+     "{dir}/missing/Brenmoth.dat"},
+};
+
+// "Z:" and the path with backslashes: how a Windows program under Wine names a Linux path.
+std::string WindowsFormOf(const std::string& linuxPath) {
+  std::string windows = "Z:" + linuxPath;
+  for (char& c : windows) {
+    if (c == '/') c = '\\';
+  }
+  return windows;
+}
+
+// The text with every path inside the folder (the folder's path and what follows it up to a
+// blank, a quote, a comma or a colon) in the Windows form.
+std::string WithWindowsPaths(const std::string& text, const fs::path& folder) {
+  const std::regex path(
+      std::regex_replace(folder.string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+      R"([^\s",:]*)");
+  std::string result;
+  auto last = text.cbegin();
+  for (std::sregex_iterator match(text.begin(), text.end(), path), end; match != end; ++match) {
+    result.append(last, text.cbegin() + match->position());
+    result += WindowsFormOf(match->str());
+    last = text.cbegin() + match->position() + match->length();
+  }
+  result.append(last, text.cend());
+  return result;
+}
+
+// Standard output as a program in text mode writes it (every line ended by CR LF) read back
+// as lines ended by LF; false when a line ends otherwise.
+bool FromTextMode(const std::string& text, std::string& lines) {
+  lines.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lines += text[i];
+  }
+  return true;
+}
+
+std::string Replaced(std::string text, const std::string& mark, const std::string& by) {
+  for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+    text.replace(at, mark.size(), by);
+    at += by.size();
+  }
+  return text;
+}
+
+test_support::ProgramRun RunUnderWine(const std::string& commandLine) {
+  return test_support::RunShellCommand("'" WINE_RUN "' " + commandLine, true);
+}
+
+class ToolsUnderWine : public testing::TestWithParam<ToolCase> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tools-under-wine-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  fs::path folder_;
+};
+
+TEST_P(ToolsUnderWine, PrintTheSameAsTheLinuxBuildWithWindowsPaths) {
+  const ToolCase& c = GetParam();
+  c.make(folder_);
+  const std::string linuxArguments = Replaced(c.arguments, "{dir}", folder_.string());
+  const std::string windowsArguments =
+      "'" + Replaced(Replaced(c.arguments, "{dir}", WindowsFormOf(folder_.string())), " ", "' '") +
+      "'";
+
+  const test_support::ProgramRun windows =
+      RunUnderWine("'" + (fs::path(WINDOWS_BIN_DIR) / (std::string(c.tool) + ".exe")).string() +
+                   "' " + Replaced(windowsArguments, "/", "\\"));
+  if (windows.status == kWineNotRun) GTEST_SKIP() << windows.output;
+  const test_support::ProgramRun linux = test_support::RunI386Program(
+      (fs::path(LINUX_BIN_DIR) / c.tool).string() + " " + linuxArguments, true);
+
+  std::string windowsLines;
+  EXPECT_TRUE(FromTextMode(windows.output, windowsLines)) << "a line not ended by CR LF:\n"
+                                                          << windows.output;
+  EXPECT_EQ(windowsLines, WithWindowsPaths(linux.output, folder_));
+  EXPECT_EQ(windows.status, linux.status);
+  EXPECT_FALSE(linux.output.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ToolsUnderWine, testing::ValuesIn(kToolCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The parts of the platform tests' helpers that the Windows build of the shared tests needs:
+// scratch folders, the PE fixtures of the windows preset's build, paths and files.
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+#include "tests/platform/fixtures/entry_probe.h"
+#include "tests/platform/platform_test_support.h"
+
+extern "C" {
+WIN_IMPORT win::Bool CC_STDCALL SetDllDirectoryA(const char* folder);
+WIN_IMPORT void* CC_STDCALL VirtualAlloc(void* address, uint32_t size, win::Dword type,
+                                         win::Dword protect);
+WIN_IMPORT win::Bool CC_STDCALL VirtualFree(void* address, uint32_t size, win::Dword type);
+}
+
+namespace platform_test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folder of the running test program.
+fs::path ProgramFolder() {
+  char path[1024] = {};
+  const win::Dword length = GetModuleFileNameA(nullptr, path, sizeof path);
+  return fs::path(std::string(path, length)).parent_path();
+}
+
+}  // namespace
+
+// This program lies in the windows preset's build, in platform_tests/; the PE fixtures beside.
+fs::path WindowsBuildFile(const std::string& folder, const std::string& fileName) {
+  const fs::path file = ProgramFolder().parent_path() / folder / fileName;
+  if (!fs::exists(file)) ADD_FAILURE() << file << " is missing: build the windows preset";
+  return file;
+}
+
+fs::path FixtureFile(Build build, const std::string& fileName) {
+  if (build == Build::Elf) ADD_FAILURE() << "the Windows build has only the PE fixtures";
+  if (fileName == "fixture_entry.dll") return WindowsBuildFile("pe_fixtures", "pe_entry.dll");
+  if (fileName == "fixture_plain.dll") return WindowsBuildFile("pe_fixtures", "pe_plain.dll");
+  return WindowsBuildFile("pe_fixtures", fileName);
+}
+
+std::string WindowsFormOf(const fs::path& path) {
+  return fs::path(path).make_preferred().string();
+}
+
+std::string WhyLoadFailed() {
+  return "LoadLibrary failed with error " + std::to_string(GetLastError());
+}
+
+// The allocation that holds the address, which for an image is the module.
+win::Module ImageHolding(const void* address) {
+  win::MemoryBasicInformation info{};
+  if (VirtualQuery(address, &info, sizeof info) != sizeof info) return nullptr;
+  return info.allocationBase;
+}
+
+// MEM_RESERVE of PAGE_NOACCESS pages: nothing can be mapped there while it is kept.
+AddressBlocker::AddressBlocker(uint32_t address) {
+  constexpr win::Dword kReserve = 0x2000;
+  mapping_ = VirtualAlloc(AddressPointer(address), 0x10000, kReserve, win::kPageNoAccess);
+  if (mapping_ != AddressPointer(address)) {
+    ADD_FAILURE() << "address 0x" << std::hex << address << " is not free to block";
+    if (mapping_ != nullptr) VirtualFree(mapping_, 0, 0x8000);
+    mapping_ = nullptr;
+  }
+}
+
+AddressBlocker::~AddressBlocker() {
+  if (mapping_ != nullptr) VirtualFree(mapping_, 0, 0x8000);  // MEM_RELEASE
+}
+
+void LibraryFolderTest::SetUp() {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  root_ = fs::temp_directory_path() / "platform-tests" / name;
+  programFolder_ = root_ / "program";
+  currentFolder_ = root_ / "current";
+  fs::create_directories(programFolder_);
+  fs::create_directories(currentFolder_);
+  previousCurrentFolder_ = fs::current_path();
+  fs::current_path(currentFolder_);
+  SetDllDirectoryA(programFolder_.string().c_str());
+  ResetEntryProbe();
+}
+
+void LibraryFolderTest::TearDown() {
+  SetDllDirectoryA(nullptr);
+  fs::current_path(previousCurrentFolder_);
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+// The Windows build has the PE fixtures only.
+fs::path LibraryFolderTest::Place(const std::string& fixtureFile, const fs::path& folder,
+                                  const std::string& relativePath) {
+  return Place(Build::Pe, fixtureFile, folder, relativePath);
+}
+
+fs::path LibraryFolderTest::Place(Build build, const std::string& fixtureFile,
+                                  const fs::path& folder, const std::string& relativePath) {
+  const fs::path target = folder / relativePath;
+  fs::create_directories(target.parent_path());
+  std::error_code error;
+  fs::copy_file(FixtureFile(build, fixtureFile), target, fs::copy_options::overwrite_existing,
+                error);
+  return target;
+}
+
+}  // namespace platform_test
+
+// The probe the PE entry fixture records into, offered to it through GetProcAddress on the
+// program, which exports this one function.
+extern "C" __declspec(dllexport) EntryProbe* PeFixtureProbe() {
+  return SharedEntryProbe();
+}
