@@ -19,11 +19,12 @@ platform/host_access.cpp) is one mutant:
 
 Comments, strings, preprocessor lines and static_assert declarations are not sites.
 
-Each worker has its own scratch copy of the tree under --scratch (default build/mutants/wN),
+Each worker has its own scratch copy of the tree under --scratch (default build/mutants/wNN),
 with its own linux-i386 and windows build folders: built once, then rebuilt incrementally for
 each mutant. The copies are brought up to date with the working tree (uncommitted edits
-included) at the start of every run. For each mutant the tool writes the fault into the
-copy, rebuilds both presets and runs the suite, stopping at the first failure:
+included) at the start of every run, and the first copy runs the suite unmutated: a failure
+there stops the run. For each mutant the tool writes the fault into the copy, rebuilds both
+presets and runs the suite, stopping at the first failure:
 
   1. the linux-i386 test programs, directly and in the order most likely to catch a fault in
      the mutated file (camera_tests first for camera_plugin/, anim_tests for anim_plugin/, ...)
@@ -40,7 +41,8 @@ by drive_tests and e2e_tests).
 Outcomes: caught (by the test named), rejected (a build failed: the compiler or a
 compile-time check refused the fault), survived, timed out (counted as caught) and
 equivalent (listed in --equivalent as unable to change behaviour; not built). The score is
-caught / (caught + survived).
+caught / (caught + survived). Measured natively with 6 workers on a shared 15-core machine:
+400 mutants of camera_plugin/follow/ in 36 minutes (a sample of 100 in about 9).
 
 Options:
   --all            every site
@@ -64,7 +66,8 @@ it cannot change behaviour:
   PATH | LINE TEXT | BEFORE -> AFTER [#K] | why
 LINE TEXT is the line's text without its indentation (so the entry survives edits elsewhere in
 the file); #K picks the K-th match of BEFORE on that line when there are several. Lines
-starting with # are comments. An entry that no longer names a site is reported at the end.
+starting with # are comments. An entry that no longer names a site is reported at the end;
+one entry covers every line of a file with the same text and change.
 
 Examples:
   scripts/mutants.py --sample 100 --seed 7

@@ -83,6 +83,9 @@ struct ClassCase {
 // clang-format off
 inline const ClassCase kClassCases[] = {
     {"T3_plain_car", Title::k3},
+    // Only the three class bits count: every other handling bit leaves a plain car.
+    {"T3_other_handling_bits_plain_car", Title::k3, kPlainModel, ~(kBikeBit | kClass2Bit | kClass3Bit)},
+    {"TV_other_handling_bits_plain_car", Title::kV, kPlainModel, ~(kBikeBit | kClass2Bit | kClass3Bit)},
     {"T3_model97_class7", Title::k3, 97, 0, 0, 7, 0},
     {"T3_model97_before_bike_rule", Title::k3, 97, kBikeBit, 0, 7, 0},
     {"T3_model97_class2_flag_zoom_column2", Title::k3, 97, kClass2Bit, 0, 7, 2},

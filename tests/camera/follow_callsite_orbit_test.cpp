@@ -604,6 +604,33 @@ TEST_P(PitchPull, DrawsAGroundedVehicleDownToItsGoal) {
 INSTANTIATE_TEST_SUITE_P(Cases, PitchPull, Combine(ValuesIn(kBothTitles), ValuesIn(kPullCases)),
                          TitleAndCaseName{});
 
+class Class7PitchPull : public FollowCallSite, public ::testing::WithParamInterface<HostKind> {};
+
+// Class 7 is pulled too, but its goal sits at or below its upper limit, so
+// alpha above the goal is clamped and only the pitch goal keeps the pull:
+// with the alpha 0.3 or more above the goal, the grounded car's goal, and the
+// lag points on its line, sink at least (1 - 0.85)·0.3·0.075 further.
+TEST_P(Class7PitchPull, MovesThePitchGoalOfAGroundedClass7Car) {
+  float elevation[2] = {};
+  for (const uint8_t contacts : {uint8_t{1}, uint8_t{2}}) {
+    Start(GetParam());
+    scene().SetModelIndex(models().turretB);
+    vehicle().Set<uint8_t>("wheelContactCount", contacts);
+    ResetFrame();
+    const Vec3 target = ModeVec("targetPosition");
+    mode().Set<float>("alpha", ModeFloat("alpha") + 0.3f);
+    mode().Set<float>("alphaSpeed", 0.0f);
+    State().distanceAnchor = Vec3{target[0], target[1] - 100.0f, target[2]};
+    Frame();
+    elevation[contacts - 1] = std::asin(Unit(Sub(target, State().laggedSource))[2]);
+    TearDown();
+  }
+  EXPECT_LT(elevation[1] - elevation[0], OrbitBlend(kClass7, 1.0f) * (-0.3f * 0.075f) + 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, Class7PitchPull, ValuesIn(kBothTitles),
+                         [](const auto& info) { return TitleName(info.param); });
+
 class KeepOrientation : public FollowCallSite, public ::testing::WithParamInterface<HostKind> {};
 
 // With the director's keepOrientation set, beta is taken afresh from the
