@@ -48,4 +48,14 @@ win::Dword MemoryState(uint32_t address) {
   return info.state;
 }
 
+fs::path LibraryFolderTest::Place(Build build, const std::string& fixtureFile,
+                                  const fs::path& folder, const std::string& relativePath) {
+  const fs::path target = folder / relativePath;
+  fs::create_directories(target.parent_path());
+  std::error_code error;
+  fs::copy_file(FixtureFile(build, fixtureFile), target, fs::copy_options::overwrite_existing,
+                error);
+  return target;
+}
+
 }  // namespace platform_test

@@ -101,16 +101,6 @@ fs::path LibraryFolderTest::Place(const std::string& fixtureFile, const fs::path
   return Place(Build::Pe, fixtureFile, folder, relativePath);
 }
 
-fs::path LibraryFolderTest::Place(Build build, const std::string& fixtureFile,
-                                  const fs::path& folder, const std::string& relativePath) {
-  const fs::path target = folder / relativePath;
-  fs::create_directories(target.parent_path());
-  std::error_code error;
-  fs::copy_file(FixtureFile(build, fixtureFile), target, fs::copy_options::overwrite_existing,
-                error);
-  return target;
-}
-
 }  // namespace platform_test
 
 // The probe the PE entry fixture records into, offered to it through GetProcAddress on the
