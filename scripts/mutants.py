@@ -410,6 +410,15 @@ class Worker:
         shutil.copytree(first.tree, self.tree, symlinks=True)
         old, new = str(first.tree).encode(), str(self.tree).encode()
         assert len(old) == len(new)
+        # A build whose sources lie outside its own project (the Windows platform tests) names
+        # its object folders after the sources' absolute path: those folders move along too.
+        nested = str(first.tree).lstrip("/")
+        for directory, folders, _ in os.walk(self.tree / "build"):
+            for name in list(folders):
+                path = Path(directory) / name
+                if name == first.tree.name and path.as_posix().endswith(nested):
+                    path.rename(path.with_name(self.tree.name))
+                    folders[folders.index(name)] = self.tree.name
         for directory, _, files in os.walk(self.tree / "build"):
             for name in files:
                 path = Path(directory) / name
