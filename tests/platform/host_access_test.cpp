@@ -79,6 +79,62 @@ INSTANTIATE_TEST_SUITE_P(
         ReadableCase{"ExecuteWriteCopyGuard", win::kPageExecuteWriteCopy | win::kPageGuard, false}),
     platform_test::CaseName());
 
+// A range counts as readable only when its first and its last byte are: a readable page with
+// a page of no access after it.
+struct RangeCase {
+  const char* name;
+  uint32_t offset;  // from the readable page's start
+  uint32_t size;
+  bool readable;
+};
+
+void PrintTo(const RangeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ReadablePageThenNoAccess : public testing::Test {
+ protected:
+  void SetUp() override {
+    void* mapped = mmap(AddressPointer(kHostPage), 2 * kPage, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    ASSERT_EQ(mapped, AddressPointer(kHostPage));
+    standin::RegisterRegion(kHostPage, kPage, win::kPageReadOnly);
+    standin::RegisterRegion(kHostPage + kPage, kPage, win::kPageNoAccess);
+  }
+  void TearDown() override {
+    standin::ForgetRegions();
+    munmap(AddressPointer(kHostPage), 2 * kPage);
+  }
+};
+
+class HostRangeReadable : public ReadablePageThenNoAccess,
+                          public testing::WithParamInterface<RangeCase> {};
+
+TEST_P(HostRangeReadable, NeedsItsFirstAndLastByteReadable) {
+  EXPECT_EQ(hostaccess::IsReadable(kHostPage + GetParam().offset, GetParam().size),
+            GetParam().readable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, HostRangeReadable,
+                         testing::Values(RangeCase{"WordEndingAtThePageEnd", kPage - 4, 4, true},
+                                         RangeCase{"WordOneByteIntoTheNextPage", kPage - 3, 4,
+                                                   false},
+                                         RangeCase{"LastByteAlone", kPage - 1, 1, true},
+                                         RangeCase{"ByteOfTheNextPage", kPage, 1, false},
+                                         RangeCase{"NothingAtAll", 0x10, 0, false}),
+                         platform_test::CaseName());
+
+// A bracketed write answers whether it wrote: true with the bytes in place on a page whose
+// protection could be changed, false (and nothing written) where it could not.
+TEST_F(ReadablePageThenNoAccess, BracketedWriteSaysWhetherItWrote) {
+  const uint32_t word = kWord;
+  EXPECT_TRUE(hostaccess::WriteBracketed(kHostPage + 0x20, &word, sizeof word));
+  uint32_t written = 0;
+  std::memcpy(&written, AddressPointer(kHostPage + 0x20), sizeof written);
+  EXPECT_EQ(written, kWord);
+  EXPECT_FALSE(hostaccess::WriteBracketed(0x32100000, &word, sizeof word));
+}
+
 TEST(HostAccessUnmapped, AddressWithNothingMappedIsNotReadable) {
   uint32_t value = 0;
   EXPECT_FALSE(hostaccess::IsReadable(0x32100000, 4));
