@@ -63,6 +63,37 @@ TEST(ReplacementTable, NeverInstallsMoreAnimationsThanTheRecordHolds) {
   EXPECT_EQ(table.entries[0].groupAnimCount, 2u);
 }
 
+// The count is the least of the declared count, the names (a closing null is
+// no name) and the descriptors, whether or not the names are closed yet.
+TEST(ReplacementTable, InstalledCountIsTheLeastOfDeclaredNamesAndDescriptors) {
+  struct Case {
+    uint32_t declared;
+    std::vector<const char*> names;
+    std::size_t descriptors;
+    uint32_t installed;
+  };
+  const Case cases[] = {
+      {10, {"a", "b", nullptr}, 3, 2}, {10, {"a", "b"}, 3, 2}, {10, {"a", "b", "c", nullptr}, 2, 2},
+      {1, {"a", "b", nullptr}, 3, 1},  {5, {}, 0, 0},           {5, {nullptr}, 4, 0},
+  };
+  for (const Case& test : cases) {
+    brenmoth::AnimGroupRecord record;
+    record.groupAnimCount = test.declared;
+    record.animNamePointers = test.names;
+    record.animDescriptors.resize(test.descriptors);
+    EXPECT_EQ(brenmoth::InstalledAnimCount(record), test.installed)
+        << "declared " << test.declared << ", " << test.names.size() << " name slots, "
+        << test.descriptors << " descriptors";
+  }
+}
+
+TEST(ReplacementTable, WithoutAHostTableHoldsOnlyTheGroupsRead) {
+  brenmoth::GroupList none;
+  EXPECT_EQ(BuildReplacementTable(none, nullptr, 0).count, 0u);
+  brenmoth::GroupList one = ReadText("%g b 7 0\n");
+  EXPECT_EQ(BuildReplacementTable(one, nullptr, 4).count, 1u);
+}
+
 // A host table of four entries with recognisable contents.
 struct FakeHostTable {
   HostAnimGroupEntry entries[4] = {{"h0", "b", 0, 0, nullptr, nullptr},
