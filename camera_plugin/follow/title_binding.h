@@ -116,6 +116,18 @@ constexpr bool FieldsWithin(std::initializer_list<FieldSpan> fields, uint32_t re
   return true;
 }
 
+// ---- The turret part -----------------------------------------------------
+
+// A turret part's host matrix, and the 72-byte wrapper bound to it.
+struct TurretPartLayout {
+  static constexpr uint32_t matrixOffset = 0x10;  // from the vehicle's turretFrame
+  static constexpr uint32_t wrapperSize = 72;
+  static constexpr HostField<Vec3> rotationRow0{0};
+  static constexpr HostField<Vec3> rotationRow1{16};
+  static constexpr HostField<Vec3> rotationRow2{32};
+  static constexpr HostField<Vec3> position{48};
+};
+
 // ---- Title 3 -------------------------------------------------------------
 
 struct Title3Layout {
@@ -210,15 +222,8 @@ struct Title3Layout {
   struct RenderCamera {
     static constexpr HostField<float> nearClip{0x80};
   };
-  // A turret part's host matrix, and the 72-byte wrapper bound to it.
-  struct Turret {
-    static constexpr uint32_t matrixOffset = 0x10;  // from the vehicle's turretFrame
-    static constexpr uint32_t wrapperSize = 72;
-    static constexpr HostField<Vec3> rotationRow0{0};
-    static constexpr HostField<Vec3> rotationRow1{16};
-    static constexpr HostField<Vec3> rotationRow2{32};
-    static constexpr HostField<Vec3> position{48};
-  };
+  // Only the "lcs." variant rotates the turret part, which title 3 never is.
+  using Turret = TurretPartLayout;
 
   // Fixed globals outside the address table.
   static constexpr HostGlobal<float> mouseSensitivity{0x6FAE8C};  // a camera-director field
@@ -334,14 +339,7 @@ struct TitleVLayout {
   struct RenderCamera {
     static constexpr HostField<float> nearClip{0x80};
   };
-  struct Turret {
-    static constexpr uint32_t matrixOffset = 0x10;
-    static constexpr uint32_t wrapperSize = 72;
-    static constexpr HostField<Vec3> rotationRow0{0};
-    static constexpr HostField<Vec3> rotationRow1{16};
-    static constexpr HostField<Vec3> rotationRow2{32};
-    static constexpr HostField<Vec3> position{48};
-  };
+  using Turret = TurretPartLayout;
 
   static constexpr HostGlobal<float> mouseSensitivity{0x94DBD0};
   static constexpr HostGlobal<uint8_t> invertLook{0xA10AF7};

@@ -74,7 +74,7 @@ TEST(ReplacementTable, InstalledCountIsTheLeastOfDeclaredNamesAndDescriptors) {
   };
   const Case cases[] = {
       {10, {"a", "b", nullptr}, 3, 2}, {10, {"a", "b"}, 3, 2}, {10, {"a", "b", "c", nullptr}, 2, 2},
-      {1, {"a", "b", nullptr}, 3, 1},  {5, {}, 0, 0},           {5, {nullptr}, 4, 0},
+      {1, {"a", "b", nullptr}, 3, 1},  {5, {}, 0, 0},          {5, {nullptr}, 4, 0},
   };
   for (const Case& test : cases) {
     brenmoth::AnimGroupRecord record;
