@@ -28,7 +28,8 @@ presets and runs the suite, stopping at the first failure:
 
   1. the linux-i386 test programs, directly and in the order most likely to catch a fault in
      the mutated file (camera_tests first for camera_plugin/, anim_tests for anim_plugin/, ...)
-     with --gtest_fail_fast; a program that does not finish within 300 s catches the mutant;
+     with --gtest_fail_fast; a program that runs ten times as long as it did on the
+     unmutated tree (at least 30 s) is taken to hang, and that catches the mutant;
   2. if they all pass: ctest --preset windows, then ctest --preset linux-i386, as
      scripts/test.sh runs them, with --stop-on-failure.
 
@@ -94,7 +95,13 @@ PLUGIN_SOURCES = ["camera_plugin/", "anim_plugin/", "platform/host_access.cpp"]
 SOURCE_SUFFIXES = (".cpp", ".h")
 # Left out of the scratch copies: build output, other helpers' state, the browser driver.
 COPY_LEFT_OUT = {".git", "build", "node_modules", "out", "dist"}
+# A mutant can make a loop endless. A test program that runs TIMEOUT_FACTOR times as long as
+# it took on the unmutated tree (and at least MIN_TIMEOUT seconds) is taken to hang; before
+# that run has measured it, PROGRAM_TIMEOUT holds.
 PROGRAM_TIMEOUT = 300
+TIMEOUT_FACTOR = 10
+MIN_TIMEOUT = 30
+program_timeouts = {}
 
 # The test programs, most likely catcher first, for the sources below each folder.
 TEST_ORDER = [
@@ -440,8 +447,9 @@ class Worker:
                 return out
         return None
 
-    def run_suite(self, path):
-        """The name of the first failing test, or None when everything passed."""
+    def run_suite(self, path, measure=False):
+        """The name of the first failing test, or None when everything passed; with measure,
+        each program's time sets how long it may run on a mutant."""
         order = next((programs for prefix, programs in TEST_ORDER if path.startswith(prefix)),
                      TEST_ORDER[0][1])
         linux = self.tree / "build" / "linux-i386"
@@ -452,7 +460,12 @@ class Worker:
                 continue
             command = ([str(runner)] if runner.exists() else []) + [
                 str(binary), "--gtest_fail_fast", "--gtest_brief=1"]
-            code, out = run(command, linux / "tests", self.env, PROGRAM_TIMEOUT)
+            begun = time.time()
+            code, out = run(command, linux / "tests", self.env,
+                            program_timeouts.get(program, PROGRAM_TIMEOUT))
+            if measure:
+                program_timeouts[program] = max(MIN_TIMEOUT,
+                                                TIMEOUT_FACTOR * (time.time() - begun))
             if code is None:
                 return f"{program} (timed out)"
             if code != 0:
@@ -574,10 +587,12 @@ def main():
     if failures:
         sys.exit(failures[0])
     baseline = time.time()
-    failing = workers[0].run_suite(to_run[0].path if to_run else "camera_plugin/")
+    failing = workers[0].run_suite(to_run[0].path if to_run else "camera_plugin/", measure=True)
     if failing:
         sys.exit(f"mutants: the suite fails on the unmutated tree ({failing}); fix that first")
-    print(f"mutants: the unmutated suite passes ({time.time() - baseline:.0f} s)", flush=True)
+    print(f"mutants: the unmutated suite passes ({time.time() - baseline:.0f} s); a test program "
+          f"is taken to hang after {TIMEOUT_FACTOR} times its time there, at least "
+          f"{MIN_TIMEOUT} s", flush=True)
 
     for m in chosen:
         if m in outcomes:
@@ -592,16 +607,21 @@ def main():
             outcome, detail = worker.try_mutant(mutant)
             with lock:
                 outcomes[mutant] = (outcome, detail)
+                progress.write(f"{outcome}\t{mutant.describe()}\t{detail}\n")
+                progress.flush()
                 done[0] += 1
                 suffix = f"  [{detail}]" if detail else ""
                 print(f"[{done[0]:>4}/{len(to_run)}] {outcome:<9} {mutant.describe()}{suffix}",
                       flush=True)
 
+    # Written as they come, so a run cut short keeps what it found; sorted at the end.
+    progress = results_path.open("w")
     threads = [threading.Thread(target=work, args=(w,)) for w in workers]
     for t in threads:
         t.start()
     for t in threads:
         t.join()
+    progress.close()
 
     counts = {k: 0 for k in ("caught", "rejected", "survived", "equivalent")}
     for outcome, _ in outcomes.values():
