@@ -142,6 +142,30 @@ TEST_P(LineOfSight, PullsTheCameraInFrontOfTheFirstObstruction) {
 INSTANTIATE_TEST_SUITE_P(Cases, LineOfSight, Combine(ValuesIn(kBothTitles), ValuesIn(kLineCases)),
                          TitleAndCaseName{});
 
+class LookPastBound : public Obstruction, public ::testing::WithParamInterface<HostKind> {};
+
+// Only more than 1.0 behind a kind-3 entity is looked past: exactly 1.0 left
+// behind, the camera comes in front of it. The hit lies along the x axis from
+// the target, so its distance and the remainder are exact in floats.
+TEST_P(LookPastBound, Kind3WithExactlyOneLeftBehindIsNotLookedPast) {
+  Start(GetParam());
+  const Placed placed = PlaceUnobstructed();
+  const float distance = ModeFloat("followDistance");
+  const float fromTarget = distance - 1.0f;
+  Vec3 hit = placed.target;
+  hit[0] = placed.target[0] + fromTarget;
+  ASSERT_EQ(hit[0] - placed.target[0], fromTarget) << "the fixture's distances must be exact";
+  ASSERT_EQ(distance - fromTarget, 1.0f);
+  Script().lineOfSight.push_back({true, hit, uint8_t{3}});
+  ResetFrame();
+
+  EXPECT_EQ(ModeVec("source"), hit);
+  EXPECT_EQ(CallsOf("HostLineOfSight").size(), 1u) << "no look past";
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, LookPastBound, ValuesIn(kBothTitles),
+                         [](const auto& info) { return TitleName(info.param); });
+
 struct SlowCase {
   const char* name;
   float speed, timeStep;
