@@ -1,14 +1,20 @@
 // The test program's operator new and delete: every block carries its size
-// in front of it, so the live total is known at any moment.
+// in front of it, so the live total is known at any moment, and a fence of
+// known bytes behind it, so a write past its end stops the program when the
+// block is freed.
 #include "tests/anim/heap_budget.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace anim_test {
 namespace {
 
 constexpr std::size_t kBlockHeader = 16;  // keeps the blocks 16-byte aligned
+constexpr std::size_t kFenceBytes = 16;
+constexpr unsigned char kFence = 0xFD;  // neither text nor a NUL
 
 std::size_t liveBytes = 0;
 bool limited = false;
@@ -21,9 +27,10 @@ void* Allocate(std::size_t size) {
     limitReached = true;
     throw std::bad_alloc();
   }
-  auto* block = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
+  auto* block = static_cast<unsigned char*>(std::malloc(size + kBlockHeader + kFenceBytes));
   if (block == nullptr) throw std::bad_alloc();
   *reinterpret_cast<std::size_t*>(block) = size;
+  std::memset(block + kBlockHeader + size, kFence, kFenceBytes);
   liveBytes += size;
   return block + kBlockHeader;
 }
@@ -31,7 +38,15 @@ void* Allocate(std::size_t size) {
 void Release(void* pointer) {
   if (pointer == nullptr) return;
   unsigned char* block = static_cast<unsigned char*>(pointer) - kBlockHeader;
-  liveBytes -= *reinterpret_cast<std::size_t*>(block);
+  const std::size_t size = *reinterpret_cast<std::size_t*>(block);
+  for (std::size_t at = 0; at < kFenceBytes; ++at) {
+    if (block[kBlockHeader + size + at] != kFence) {
+      std::fprintf(stderr, "heap: a block of %zu bytes was written %zu bytes past its end\n", size,
+                   at + 1);
+      std::abort();
+    }
+  }
+  liveBytes -= size;
   std::free(block);
 }
 

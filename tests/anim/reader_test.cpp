@@ -322,6 +322,37 @@ TEST(ReadGroups, HoldsAsManyAnimationsAsTheCountSaysBeyond500) {
   EXPECT_EQ(groups[0].animDescriptors[599].animId, 599);
 }
 
+// Reads one group of names with these lengths and expects them back whole.
+void ExpectNamesOfLengthsReadBack(const std::vector<int>& lengths) {
+  std::string bytes = "%g b 0 " + std::to_string(lengths.size()) + "\n";
+  std::vector<std::string> expected;
+  for (const int length : lengths) {
+    expected.emplace_back(static_cast<std::size_t>(length), 'a' + expected.size() % 26);
+    bytes += expected.back() + " 1 2\n";
+  }
+  const brenmoth::GroupList groups = ReadText(bytes);
+  ASSERT_EQ(groups.size(), 1u);
+  const std::vector<std::string_view> names = brenmoth::AnimNamesOf(groups[0]);
+  ASSERT_EQ(names.size(), expected.size());
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    ASSERT_EQ(names[index], expected[index]) << "name " << index;
+  }
+}
+
+// Names of every length a name can have, alone, three alike, and every pair
+// (which leaves every possible room after the first): each reads back whole,
+// and the test heap stops the program if keeping one wrote past the block
+// that holds it.
+TEST(ReadGroups, KeepsNamesOfEveryLengthWithinTheirStorage) {
+  const int longest = static_cast<int>(brenmoth::kMaxNameLength);
+  for (int first = 1; first <= longest; ++first) {
+    SCOPED_TRACE("first name's length " + std::to_string(first));
+    ExpectNamesOfLengthsReadBack({first});
+    ExpectNamesOfLengthsReadBack({first, first, first});
+    for (int second = 1; second <= longest; ++second) ExpectNamesOfLengthsReadBack({first, second});
+  }
+}
+
 TEST(ReadGroups, StoresTheFlagsNumberAs32Bits) {
   const brenmoth::GroupList groups = ReadText("%g b 0 3\na 1 354\nb 2 65537\nc 3 -1\n");
   ASSERT_EQ(groups.size(), 1u);
