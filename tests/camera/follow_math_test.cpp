@@ -54,6 +54,26 @@ INSTANTIATE_TEST_SUITE_P(
                       HeadingCase{"short_fourth_quadrant", 0.05f, -0.05f, 5.4977875f}),
     test_support::CaseName{});
 
+// Off the axes and diagonals, every octant: the counter-clockwise angle from
+// +x, as atan2 gives it in double, taken into [0, 2π).
+TEST(HeadingFromComponentsTest, GivesTheAngleFromPlusXInEveryOctant) {
+  const float components[][2] = {{2, 1},   {1, 2},   {-1, 2}, {-2, 1},
+                                 {-2, -1}, {-1, -2}, {1, -2}, {2, -1}};
+  for (const auto& [x, y] : components) {
+    double expected = std::atan2(static_cast<double>(y), static_cast<double>(x));
+    if (expected < 0) expected += 2 * M_PI;
+    EXPECT_NEAR(orvane::HeadingFromComponents(x, y), expected, 2e-6)
+        << "(" << x << ", " << y << ")";
+  }
+}
+
+TEST(CrossTest, FollowsTheGeneralFormulaInEveryComponent) {
+  const Vec3 c = orvane::Cross({1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f});
+  EXPECT_EQ(c.x, -3.0f);
+  EXPECT_EQ(c.y, 6.0f);
+  EXPECT_EQ(c.z, -3.0f);
+}
+
 struct BasisCase {
   const char* name;
   Vec3 front;
@@ -168,7 +188,11 @@ INSTANTIATE_TEST_SUITE_P(Values, StepTowardTest,
                          ::testing::Values(StepCase{"up_limited", 0.0f, 1.0f, 0.25f, 0.25f},
                                            StepCase{"down_limited", 0.0f, -1.0f, 0.25f, -0.25f},
                                            StepCase{"within_reach", 0.0f, 0.125f, 0.25f, 0.125f},
-                                           StepCase{"exactly_one_step", 1.0f, 1.25f, 0.25f, 1.25f}),
+                                           StepCase{"exactly_one_step", 1.0f, 1.25f, 0.25f, 1.25f},
+                                           // A difference that rounds to exactly one step
+                                           // reaches the target itself, not current ± step.
+                                           StepCase{"rounded_step_up", -1.0f, -1e-8f, 1.0f, -1e-8f},
+                                           StepCase{"rounded_step_down", 1.0f, 1e-8f, 1.0f, 1e-8f}),
                          test_support::CaseName{});
 
 struct BlendCase {
@@ -217,6 +241,14 @@ TEST(SnapToPreviousTest, NeverSnapsOnTheFirstFrameThenHoldsSmallMoves) {
   orvane::SnapToPrevious(beta, state.previousBeta);
   EXPECT_EQ(beta, 0.6f);
   EXPECT_EQ(state.previousBeta, 0.6f);
+}
+
+TEST(SnapToPreviousTest, AMoveOfExactlyTheThresholdIsNotHeld) {
+  float previous = 0.0001f;
+  float v = 0.0f;
+  orvane::SnapToPrevious(v, previous);
+  EXPECT_EQ(v, 0.0f);
+  EXPECT_EQ(previous, 0.0f);
 }
 
 TEST(DirectionFromAnglesTest, PointsFromTheCameraTowardsTheTarget) {
