@@ -23,15 +23,18 @@ Each worker has its own scratch copy of the tree under --scratch (default build/
 with its own linux-i386 and windows build folders: built once, then rebuilt incrementally for
 each mutant. The copies are brought up to date with the working tree (uncommitted edits
 included) at the start of every run, and the first copy runs the suite unmutated: a failure
-there stops the run. For each mutant the tool writes the fault into the copy, rebuilds both
-presets and runs the suite, stopping at the first failure:
+there stops the run. For each mutant the tool writes the fault into the copy and runs the suite,
+stopping at the first failure:
 
-  1. the linux-i386 test programs, directly and in the order most likely to catch a fault in
-     the mutated file (camera_tests first for camera_plugin/, anim_tests for anim_plugin/, ...)
-     with --gtest_fail_fast; a program that runs ten times as long as it did on the
-     unmutated tree (at least 30 s) is taken to hang, and that catches the mutant;
-  2. if they all pass: ctest --preset windows, then ctest --preset linux-i386, as
-     scripts/test.sh runs them, with --stop-on-failure.
+  1. the linux-i386 preset is rebuilt and its test programs run directly, in the order most
+     likely to catch a fault in the mutated file (camera_tests first for camera_plugin/,
+     anim_tests for anim_plugin/, ...), with --gtest_fail_fast; a program that runs ten times
+     as long as it did on the unmutated tree (at least 30 s) is taken to hang, and that
+     catches the mutant;
+  2. if they all pass: the windows preset is rebuilt, then ctest --preset windows and
+     ctest --preset linux-i386 run, as scripts/test.sh runs them, with --stop-on-failure.
+
+A build that fails in either step rejects the mutant.
 
 Left out of the suite: the fuzzers (scripts/test.sh runs them for a bounded time; they look for
 crashes in the data-file reader and would only slow every mutant down) and the replay page's
@@ -61,6 +64,8 @@ Options:
                    (default scripts/mutants-equivalent.txt)
   --results F      also write every outcome there, one line each
                    (default DIR/results.txt under --scratch)
+  --resume F       take the mutants an earlier run's results file lists as caught or rejected
+                   from there instead of running them again (a run cut short goes on)
 
 The equivalent list holds one mutant per line, as the tool prints it for a run, followed by why
 it cannot change behaviour:
@@ -437,9 +442,9 @@ class Worker:
                     path.write_bytes(data.replace(old, new))
                     os.utime(path, ns=(times.st_atime_ns, times.st_mtime_ns))
 
-    def build(self, jobs=None):
-        """Both presets, one after the other; the first failure's output, or None."""
-        for preset in ("linux-i386", "windows"):
+    def build(self, jobs=None, presets=("linux-i386", "windows")):
+        """The presets, one after the other; the first failure's output, or None."""
+        for preset in presets:
             code, out = run(["cmake", "--build", "--preset", preset, "--",
                              f"-j{jobs or self.build_jobs}"],
                             self.tree, self.env)
@@ -450,6 +455,10 @@ class Worker:
     def run_suite(self, path, measure=False):
         """The name of the first failing test, or None when everything passed; with measure,
         each program's time sets how long it may run on a mutant."""
+        return self.run_programs(path, measure) or self.run_ctest()
+
+    def run_programs(self, path, measure):
+        """The linux-i386 test programs, likeliest catcher first."""
         order = next((programs for prefix, programs in TEST_ORDER if path.startswith(prefix)),
                      TEST_ORDER[0][1])
         linux = self.tree / "build" / "linux-i386"
@@ -471,6 +480,10 @@ class Worker:
             if code != 0:
                 failed = re.findall(r"\[  FAILED  \] ([^\s,]+)", out)
                 return f"{program}: {failed[0]}" if failed else f"{program} (exit {code})"
+        return None
+
+    def run_ctest(self):
+        """Like run_suite, for the ctest runs."""
         for command in CTEST_RUNS:
             code, out = run(command + ["-j", str(self.build_jobs + 1)], self.tree, self.env)
             if code != 0:
@@ -483,10 +496,17 @@ class Worker:
         original = source.read_text()
         try:
             source.write_text(mutant.apply(original.splitlines(keepends=True)))
-            error = self.build()
+            # Most mutants fail a linux test program: the Windows build waits until none did.
+            error = self.build(presets=("linux-i386",))
             if error is not None:
                 return "rejected", first_error(error)
-            caught_by = self.run_suite(mutant.path)
+            caught_by = self.run_programs(mutant.path, measure=False)
+            if caught_by:
+                return "caught", caught_by
+            error = self.build(presets=("windows",))
+            if error is not None:
+                return "rejected", first_error(error)
+            caught_by = self.run_ctest()
             return ("caught", caught_by) if caught_by else ("survived", "")
         finally:
             source.write_text(original)
@@ -495,15 +515,21 @@ class Worker:
 # ---- The loop ---------------------------------------------------------------
 
 
+def outcomes_in(results_path):
+    """The outcome and detail of each mutant a results file lists, by key."""
+    found = {}
+    for line in results_path.read_text().splitlines():
+        outcome, description, detail = (line.split("\t") + ["", ""])[:3]
+        m = re.fullmatch(r"(\S+?):\d+: (.*?)  in  (.*)", description)
+        if m:
+            found[(m.group(1), m.group(3), m.group(2))] = (outcome, detail)
+    return found
+
+
 def survivors_in(results_path):
     """The keys of the mutants a results file lists as survived."""
-    keys = set()
-    for line in results_path.read_text().splitlines():
-        outcome, description = line.split("\t")[:2]
-        m = re.fullmatch(r"(\S+?):\d+: (.*?)  in  (.*)", description)
-        if outcome == "survived" and m:
-            keys.add((m.group(1), m.group(3), m.group(2)))
-    return keys
+    return {key for key, (outcome, _) in outcomes_in(results_path).items()
+            if outcome == "survived"}
 
 
 def choose(all_sites, args):
@@ -532,6 +558,7 @@ def main():
     parser.add_argument("--equivalent", type=Path, default=ROOT / "scripts" /
                         "mutants-equivalent.txt")
     parser.add_argument("--results", type=Path)
+    parser.add_argument("--resume", type=Path)
     args = parser.parse_args()
     args.scratch = args.scratch.resolve()
     if args.help:
@@ -557,8 +584,17 @@ def main():
 
     args.scratch.mkdir(parents=True, exist_ok=True)
     results_path = args.results or args.scratch / "results.txt"
-    to_run = [m for m in chosen if m.key() not in equivalent]
     outcomes = {m: ("equivalent", "") for m in chosen if m.key() in equivalent}
+    # Tests are only ever added, so what an earlier run caught or the compiler refused stays so.
+    earlier = outcomes_in(args.resume) if args.resume else {}
+    for m in chosen:
+        outcome, detail = earlier.get(m.key(), ("", ""))
+        if m not in outcomes and outcome in ("caught", "rejected"):
+            outcomes[m] = (outcome, f"{detail} (earlier run)")
+    if args.resume:
+        print(f"mutants: {len(outcomes) - len([m for m in chosen if m.key() in equivalent])} "
+              f"outcomes taken from {args.resume}", flush=True)
+    to_run = [m for m in chosen if m not in outcomes]
     lock = threading.Lock()
     queue = list(reversed(to_run))  # grouped by file, so each copy rebuilds little
     done = [0]
