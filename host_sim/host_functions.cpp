@@ -191,6 +191,8 @@ uint8_t CC_CDECL WaterQuery(float x, float y, float z, float* level) {
       Record("HostWaterLevelAt", nullptr, {Bits(x), Bits(y), Bits(z), Word(level)}, 0x7, pushed);
   const WaterResult water = WaterLevelAt(Host().world, x, y, z);
   call.values.push_back(FlagValue("result", water.found));
+  // What the caller left in the slot: the level it keeps when no level is written.
+  call.values.push_back(FloatsValue("levelGiven", level, 1));
   if (water.level) {
     *level = *water.level;
     call.values.push_back(FloatsValue("level", &*water.level, 1));

@@ -33,7 +33,8 @@ enum class ValueKind {
 };
 
 struct HostValue {
-  std::string name;  // "result", "hitPoint", "hitEntity", "contactPoint", "level", "rows", ...
+  // "result", "hitPoint", "hitEntity", "contactPoint", "levelGiven", "level", "rows", ...
+  std::string name;
   ValueKind kind;
   std::vector<uint32_t> words;  // Integer: the value as a signed 32-bit word
 };

@@ -7,6 +7,8 @@
 // use the simulated world's geometry. Every case runs on reset frames, which
 // place the camera the same way each time: a first frame with nothing in the
 // way shows where the camera would stand.
+#include <algorithm>
+#include <bit>
 #include <limits>
 #include <tuple>
 
@@ -97,6 +99,7 @@ const LineCase kLineCases[] = {
     // Kind 3 with more than 1.0 behind it and nothing further on: the camera
     // stays and the near plane stays 0.35 short of the object (at most 0.9).
     {"Kind3NothingBehind", -1, 1.2f, 3, std::nullopt, Lands::Stays, 0.85f},
+    {"Kind3JustOverOneBehind", -1, 1.05f, 3, std::nullopt, Lands::Stays, 0.7f},
     {"Kind3FarFromCamera", -1, 4.0f, 3, std::nullopt, Lands::Stays, 0.9f},
     {"Kind3WallBehind", -1, 3.0f, 3, 5.0f, Lands::OnSecondHit, kUntouched},
     {"Kind3WallJustBehind", 0.5f, -1, 3, 1.0f, Lands::OnSecondHit, 0.7f},
@@ -438,6 +441,23 @@ TEST_P(WaterExample, NoWaterFoundLeavesTheCameraWhateverTheLevelSays) {
   Script().water.push_back({false, placed.source[2] + 10.0f});
   ResetFrame();
   EXPECT_EQ(CallsOf("HostWaterLevelAt").size(), 1u);
+  EXPECT_EQ(ModeVec("source"), placed.source);
+}
+
+// The level starts far below any camera: a host that finds water but writes
+// no level leaves the camera where it was.
+TEST_P(WaterExample, TheHostIsGivenMinus6000AsTheLevelToKeep) {
+  Start(GetParam());
+  const Placed placed = PlaceUnobstructed();
+  Script().water.push_back({true, std::nullopt});
+  ResetFrame();
+  const std::vector<hostsim::HostCall> asked = CallsOf("HostWaterLevelAt");
+  ASSERT_EQ(asked.size(), 1u);
+  const auto given =
+      std::find_if(asked[0].values.begin(), asked[0].values.end(),
+                   [](const hostsim::HostValue& v) { return v.name == "levelGiven"; });
+  ASSERT_NE(given, asked[0].values.end());
+  EXPECT_EQ(given->words, std::vector<uint32_t>{std::bit_cast<uint32_t>(-6000.0f)});
   EXPECT_EQ(ModeVec("source"), placed.source);
 }
 
