@@ -330,6 +330,34 @@ TEST_P(NearPlane, ALookInProgressMakesNoTestsButKeepsTheFloors) {
 
 // ---- Height floors -------------------------------------------------------------
 
+struct BoxCase {
+  const char* name;
+  Vec3 source;
+  bool inside;
+};
+
+// The box is open on all six sides: 11 < x < 91, -680 < y < -600, z < 24.4.
+constexpr BoxCase kBoxCases[] = {
+    {"Inside", {50, -640, 20}, true},
+    {"OnTheLowXSide", {11, -640, 20}, false},
+    {"JustPastTheLowXSide", {11.05f, -640, 20}, true},
+    {"OnTheHighXSide", {91, -640, 20}, false},
+    {"JustBeyondTheHighXSide", {91.05f, -640, 20}, false},
+    {"OnTheLowYSide", {50, -680, 20}, false},
+    {"JustBeyondTheLowYSide", {50, -680.05f, 20}, false},
+    {"OnTheHighYSide", {50, -600, 20}, false},
+    {"JustInsideTheHighYSide", {50, -600.05f, 20}, true},
+    {"AtTheFloorHeight", {50, -640, 24.4f}, false},
+    {"JustBelowTheFloor", {50, -640, 24.35f}, true},
+};
+
+TEST(FloorBox, HoldsOnlyPointsStrictlyWithinItsBounds) {
+  for (const BoxCase& c : kBoxCases) {
+    const orvane::Vec3 source{c.source[0], c.source[1], c.source[2]};
+    EXPECT_EQ(orvane::InsideFloorBox(source), c.inside) << c.name;
+  }
+}
+
 enum class Model { Car, Class5 };
 
 struct FloorCase {

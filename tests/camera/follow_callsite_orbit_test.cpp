@@ -307,10 +307,30 @@ TEST_P(MouseHold, FreezesTheAnglesUntilTheTimerRunsOut) {
     EXPECT_EQ(ModeFloat("beta"), beta);
     EXPECT_EQ(ModeFloat("alpha"), alpha);
     EXPECT_EQ(ModeFloat("alphaSpeed"), 0.0f);
+    EXPECT_EQ(ModeFloat("betaSpeed"), 0.0f);
   }
   Frame();
   EXPECT_EQ(State().mouseHoldTimer, 0.0f);
   EXPECT_GT(ModeFloat("beta") - beta, 0.1f) << "the stick orbits again once the hold is over";
+}
+
+// Any time left on the timer holds: 50 less one step of 49.95 leaves 0.05.
+TEST_P(MouseHold, AHoldWithAnyTimeLeftStillFreezes) {
+  constexpr float kDt = 49.95f;
+  Start(GetParam());
+  scene().SetTimeStep(kDt);
+  SetMouseSensitivity(0.5f);
+  ResetFrame();
+  SetMouse(-0.2f, 0.1f);
+  Frame();
+  SetMouse(0.0f, 0.0f);
+  SetSticks(-128, 0);
+  Frame();
+  ASSERT_EQ(State().mouseHoldTimer, 50.0f - kDt);
+  const float beta = ModeFloat("beta");
+  Frame();
+  EXPECT_EQ(State().mouseHoldTimer, 0.0f);
+  EXPECT_EQ(ModeFloat("beta"), beta);
 }
 
 // A mouse move makes the pitch goal the current alpha before the move adds to
