@@ -230,6 +230,28 @@ TEST_P(LookGatingAndShare, PitchInputFollowsTheGateAndTheSteeringStick) {
 INSTANTIATE_TEST_SUITE_P(Cases, LookGatingAndShare,
                          Combine(ValuesIn(kBothTitles), ValuesIn(kShareCases)), TitleAndCaseName{});
 
+class ElevationSpeedLimit : public FollowCallSite,
+                            public ::testing::WithParamInterface<HostKind> {};
+
+// Any upward input, however small, halves the bound on the elevation speed;
+// a downward one leaves it whole.
+TEST_P(ElevationSpeedLimit, AnyUpwardInputHalvesIt) {
+  for (const auto& [stick, before, bound] :
+       {std::tuple{int16_t{127}, 0.5f, 0.5f * kClass0.maxOrbitSpeed},
+        std::tuple{int16_t{-128}, -0.5f, -kClass0.maxOrbitSpeed}}) {
+    Start(GetParam());
+    ResetFrame();
+    mode().Set<float>("alphaSpeed", before);
+    SetSticks(0, stick);
+    Frame();
+    EXPECT_EQ(ModeFloat("alphaSpeed"), bound) << "stick " << stick;
+    TearDown();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, ElevationSpeedLimit, ValuesIn(kBothTitles),
+                         [](const auto& info) { return TitleName(info.param); });
+
 // ---- The mouse ------------------------------------------------------------------
 
 struct MouseCase {
@@ -574,25 +596,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, AngleSnap, Combine(ValuesIn(kBothTitles), Values
 
 // The grounded vehicle: a plain car of class 0 or 5 (the class-5 model), or a bike.
 enum class Grounded { Car, Class5Car, Bike };
+// Where the distance anchor lies: far behind; nearer than the follow distance, which
+// then shrinks to the anchor's; or on the target, nearer than the closest allowed.
+enum class Anchor { Far, Nearer, OnTheTarget };
 
 struct PullCase {
   const char* name;
   Grounded vehicle;
   uint8_t contacts;  // wheel contacts (car) or bike contacts
   float aboveGoal;   // alpha above the pitch goal at the frame's start
-  bool anchorFar;    // the target has moved at least the distance from the anchor
+  Anchor anchor;
   bool pulls;
 };
 
 constexpr PullCase kPullCases[] = {
-    {"GroundedCarAboveItsGoal", Grounded::Car, 2, 0.3f, true, true},
-    {"GroundedBike", Grounded::Bike, 2, 0.3f, true, true},
-    {"OneWheelIsNotGrounded", Grounded::Car, 1, 0.3f, true, false},
-    {"BelowItsGoal", Grounded::Car, 2, -0.3f, true, false},
-    {"TooCloseToTheAnchor", Grounded::Car, 2, 0.3f, false, false},
+    {"GroundedCarAboveItsGoal", Grounded::Car, 2, 0.3f, Anchor::Far, true},
+    {"GroundedBike", Grounded::Bike, 2, 0.3f, Anchor::Far, true},
+    {"OneWheelIsNotGrounded", Grounded::Car, 1, 0.3f, Anchor::Far, false},
+    {"OneBikeContactIsNotGrounded", Grounded::Bike, 1, 0.3f, Anchor::Far, false},
+    {"BelowItsGoal", Grounded::Car, 2, -0.3f, Anchor::Far, false},
+    {"TooCloseToTheAnchor", Grounded::Car, 2, 0.3f, Anchor::OnTheTarget, false},
+    // The distance shrinks to the anchor's: as far as it allows, which still pulls.
+    {"AsFarAsTheAnchorAllows", Grounded::Car, 2, 0.3f, Anchor::Nearer, true},
     // Classes 0, 1 and 7 only (class 7's goal lies above its upper limit, so
     // any alpha above the goal is clamped and its speed cannot show a pull).
-    {"GroundedClass5CarIsNotPulled", Grounded::Class5Car, 2, 0.3f, true, false},
+    {"GroundedClass5CarIsNotPulled", Grounded::Class5Car, 2, 0.3f, Anchor::Far, false},
 };
 
 class PitchPull : public FollowCallSite,
@@ -606,14 +634,22 @@ TEST_P(PitchPull, DrawsAGroundedVehicleDownToItsGoal) {
   const bool bike = c.vehicle == Grounded::Bike;
   if (bike) scene().SetHandlingFlags(0x10000);
   if (c.vehicle == Grounded::Class5Car) scene().SetModelIndex(models().class5);
+  // Only the vehicle's own kind of contact counts: the other count says grounded.
   vehicle().Set<uint8_t>(bike ? "bikeContactCount" : "wheelContactCount", c.contacts);
+  vehicle().Set<uint8_t>(bike ? "wheelContactCount" : "bikeContactCount", 2);
+  // A small car, whose least distance (ten times 2·0.1) lies below the anchor's.
+  if (c.anchor == Anchor::Nearer) scene().bounds().Set<float>("sizeExtent", 0.1f);
   ResetFrame();
   const float goal = ModeFloat("alpha");  // the reset's level view sits on the goal
 
   mode().Set<float>("alpha", goal + c.aboveGoal);
   mode().Set<float>("alphaSpeed", 0.0f);
   const Vec3 target = ModeVec("targetPosition");
-  State().distanceAnchor = c.anchorFar ? Vec3{target[0], target[1] - 100.0f, target[2]} : target;
+  const float nearer = 0.9f * ModeFloat("followDistance");
+  State().distanceAnchor = c.anchor == Anchor::Far ? Vec3{target[0], target[1] - 100.0f, target[2]}
+                           : c.anchor == Anchor::Nearer
+                               ? Vec3{target[0], target[1] - nearer, target[2]}
+                               : target;
   Frame();
 
   // The pull joins the input after the class gain has scaled it, so it is not scaled.
