@@ -462,6 +462,8 @@ const DistanceCase kDistanceCases[] = {
     {"T3_zoom_column4", HostKind::Title3, {.vehicleType = 1, .raiseExtent = 0.0f, .vehicleClass = 4, .zoomClass = 4, .zoomValue = 2.4f}, std::nullopt},
     {"T3_raise_lengthens", HostKind::Title3, {}, std::nullopt},
     {"T3_small_raise_is_none", HostKind::Title3, {.raiseExtent = 0.3f}, std::nullopt},
+    // 1.3 · 0.35 − 0.4 = 0.055: any raise above nothing lifts.
+    {"T3_slight_raise_lengthens", HostKind::Title3, {.raiseExtent = 0.35f}, std::nullopt},
     {"T3_class2_in_status_0x50_raised_straight_up", HostKind::Title3, {.handlingFlags = kClass2Bit, .status = 0x50, .upAxis = kTiltedUp, .vehicleClass = 2, .zoomClass = 2}, std::nullopt},
     {"T3_class2_raised_along_its_up_axis", HostKind::Title3, {.handlingFlags = kClass2Bit, .upAxis = kTiltedUp, .vehicleClass = 2, .zoomClass = 2}, std::nullopt},
     // Every component moves by 0.6 × raise height along the axis: here 1.2 of it.
@@ -828,6 +830,7 @@ const HeadingCase kHeadingCases[] = {
     {"slide_to_the_other_side", {.velocity = {0.0f, -2.0f, 0.0f}}, 0.0f},
     {"diagonal_motion", {.velocity = {-1.0f, 0.5f, 0.0f}}, 0.0f},
     {"horizontal_speed_of_0_02", {.velocity = {0.0f, 0.02f, 0.0f}}, 0.0f},
+    {"horizontal_speed_just_over_0_02", {.velocity = {0.0f, 0.025f, 0.0f}}, 0.0f},
     {"moving_along_the_view", {.velocity = {-3.0f, 0.0f, 0.0f}}, 0.0f},
     {"reversing_along_the_view", {.velocity = {3.0f, 0.0f, 0.0f}}, 0.0f},
     {"vertical_motion_only", {.velocity = {0.0f, 0.0f, 1.0f}}, 0.0f},
