@@ -1096,6 +1096,8 @@ const SlopeCase kSlopeCases[] = {
     {"fix_off_standing_still", {.sizeExtent = 0.25f, .forward = kNoseDown, .fixClippingThroughModel = false}, true, std::nullopt},
     {"fix_off_nearly_still", {.sizeExtent = 0.25f, .forward = kNoseDown, .velocity = {0.0f, 0.0f, 0.19f}, .fixClippingThroughModel = false}, true, std::nullopt},
     {"fix_off_moving", {.sizeExtent = 0.25f, .forward = kNoseDown, .velocity = {0.0f, 0.0f, 0.2f}, .fixClippingThroughModel = false}, false, std::nullopt},
+    // 0.19899748² + 0.02² comes out exactly 0.04 in floats: not below it, so moving.
+    {"fix_off_speed_squared_exactly_0_04", {.sizeExtent = 0.25f, .forward = kNoseDown, .velocity = {0.0f, 0.02f, 0.19899748f}, .fixClippingThroughModel = false}, false, std::nullopt},
     {"fix_on_moving", {.sizeExtent = 0.25f, .forward = kNoseDown, .velocity = {0.0f, 0.0f, 0.2f}}, true, std::nullopt},
     {"bike_on_three_contacts", {.handlingFlags = kBikeBit, .sizeExtent = 0.25f, .forward = kNoseDown, .bikeContacts = 3, .vehicleClass = 1, .zoomClass = 1}, false, std::nullopt},
     {"bike_on_four_contacts", {.handlingFlags = kBikeBit, .sizeExtent = 0.25f, .forward = kNoseDown, .bikeContacts = 4, .vehicleClass = 1, .zoomClass = 1}, true, std::nullopt},
