@@ -1036,6 +1036,7 @@ constexpr Vec3 kNoseDown{0.0f, 0.95533649f, -0.29552021f};
 constexpr Vec3 kNoseUp{0.0f, 0.95533649f, 0.29552021f};
 constexpr Vec3 kSteepNoseDown{0.0f, 0.82533561f, -0.56464247f};
 constexpr Vec3 kRolledRight{0.98006658f, 0.0f, 0.19866933f};
+constexpr Vec3 kRolledRightOffTheAxes{0.69301f, 0.69301f, 0.19866933f};
 
 struct SlopeCase {
   const char* name;
@@ -1117,6 +1118,8 @@ const SlopeCase kTitleVSlopeCases[] = {
     {"kept_azimuth_off_the_axis", {.sizeExtent = 0.25f, .forward = kNoseDown}, true, 0.9f},
     {"kept_azimuth_past_the_corner", {.sizeExtent = -0.25f, .forward = kSteepNoseDown}, true, 1.3f},
     {"kept_azimuth_with_roll", {.sizeExtent = 0.25f, .forward = kNoseDown, .right = kRolledRight, .wheelContacts = 2}, true, 0.9f},
+    {"kept_azimuth_roll_needs_two_wheels", {.sizeExtent = 0.25f, .forward = kNoseDown, .right = kRolledRight, .wheelContacts = 1}, true, 0.9f},
+    {"kept_azimuth_with_roll_off_the_axes", {.sizeExtent = 0.25f, .forward = kNoseDown, .right = kRolledRightOffTheAxes, .wheelContacts = 2}, true, 0.9f},
     {"kept_azimuth_roll_skipped_while_turning", {.sizeExtent = 0.25f, .forward = kNoseDown, .right = kRolledRight, .turnVelocity = {0.0f, 0.1f, 0.0f}, .wheelContacts = 2}, true, 0.9f},
 };
 const SlopeCase kLcsSlopeCases[] = {
