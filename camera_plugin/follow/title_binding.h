@@ -62,7 +62,7 @@ inline T ReadGlobal(HostGlobal<T> global) {
 // ---- Title constants that depend on the "lcs." variant -------------------
 
 // A host model index that is one number on the plain title and may be another
-// on its "lcs." variant (title 3 has no variant and gives the same number twice).
+// on its "lcs." variant.
 struct ModelIndexPair {
   int32_t plain;
   int32_t lcs;
@@ -70,6 +70,11 @@ struct ModelIndexPair {
   // The model index in force for the running host.
   constexpr int32_t Pick(bool lcsVariant) const { return lcsVariant ? lcs : plain; }
 };
+
+// A model index of a title without the variant: the same number either way.
+constexpr ModelIndexPair Unvaried(int32_t model) {
+  return {model, model};
+}
 
 // Stands for "no such model on this host variant": no 16-bit index equals it.
 constexpr int32_t kNoModel = 0x10000;
@@ -231,10 +236,10 @@ struct Title3Layout {
   static constexpr HostGlobal<int32_t> screenHeight{0x8F4368};
 
   // Host model indices and codes.
-  static constexpr ModelIndexPair kLevelHoldModel{135, 135};
-  static constexpr ModelIndexPair kTurretModelA{122, 122};
-  static constexpr ModelIndexPair kClass7Model{97, 97};  // also turret model B
-  static constexpr ModelIndexPair kClass5Model{131, 131};
+  static constexpr ModelIndexPair kLevelHoldModel = Unvaried(135);
+  static constexpr ModelIndexPair kTurretModelA = Unvaried(122);
+  static constexpr ModelIndexPair kClass7Model = Unvaried(97);  // also turret model B
+  static constexpr ModelIndexPair kClass5Model = Unvaried(131);
   static constexpr int32_t kClass3Model = 126;
   static constexpr int32_t kSteerBlockingEntityState = 13;
   static constexpr uint32_t kTurretTurnCode = 26;
