@@ -45,8 +45,9 @@ by drive_tests and e2e_tests).
 Outcomes: caught (by the test named), rejected (a build failed: the compiler or a
 compile-time check refused the fault), survived, timed out (counted as caught) and
 equivalent (listed in --equivalent as unable to change behaviour; not built). The score is
-caught / (caught + survived). Measured natively with 6 workers on a shared 15-core machine:
-400 mutants of camera_plugin/follow/ in 36 minutes (a sample of 100 in about 9).
+caught / (caught + survived). Measured natively on a 15-core machine: with 6 workers, 400
+mutants of camera_plugin/follow/ in 36 minutes; with 13 workers, the 1,784 mutants an
+interrupted full run had left (--resume) in 49 minutes.
 
 Options:
   --all            every site
