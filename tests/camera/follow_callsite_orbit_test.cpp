@@ -306,23 +306,29 @@ TEST_P(MouseOrbit, MovesTheAnglesDirectlyWithClampedSpeeds) {
 INSTANTIATE_TEST_SUITE_P(Cases, MouseOrbit, Combine(ValuesIn(kBothTitles), ValuesIn(kMouseCases)),
                          TitleAndCaseName{});
 
-class MouseHold : public FollowCallSite, public ::testing::WithParamInterface<HostKind> {};
+class MouseHold : public FollowCallSite, public ::testing::WithParamInterface<HostKind> {
+ protected:
+  // One frame of mouse movement at this time step, then the mouse rests and
+  // the stick is held full left.
+  void MoveTheMouseThenHoldTheStick(float dt, float& beta, float& alpha) {
+    Start(GetParam());
+    scene().SetTimeStep(dt);
+    SetMouseSensitivity(0.5f);
+    ResetFrame();
+    SetMouse(-0.2f, 0.1f);
+    Frame();
+    beta = ModeFloat("beta");
+    alpha = ModeFloat("alpha");
+    SetMouse(0.0f, 0.0f);
+    SetSticks(-128, 0);
+  }
+};
 
 // After the last movement the angles stay put for 50 time-step units, the
 // stick included; then the stick orbits again.
 TEST_P(MouseHold, FreezesTheAnglesUntilTheTimerRunsOut) {
-  constexpr float kDt = 15.0f;
-  Start(GetParam());
-  scene().SetTimeStep(kDt);
-  SetMouseSensitivity(0.5f);
-  ResetFrame();
-  SetMouse(-0.2f, 0.1f);
-  Frame();
-  const float beta = ModeFloat("beta");
-  const float alpha = ModeFloat("alpha");
-
-  SetMouse(0.0f, 0.0f);
-  SetSticks(-128, 0);
+  float beta = 0.0f, alpha = 0.0f;
+  MoveTheMouseThenHoldTheStick(15.0f, beta, alpha);
   for (float expected : {35.0f, 20.0f, 5.0f, 0.0f}) {
     Frame();
     EXPECT_EQ(State().mouseHoldTimer, expected);
@@ -339,17 +345,11 @@ TEST_P(MouseHold, FreezesTheAnglesUntilTheTimerRunsOut) {
 // Any time left on the timer holds: 50 less one step of 49.95 leaves 0.05.
 TEST_P(MouseHold, AHoldWithAnyTimeLeftStillFreezes) {
   constexpr float kDt = 49.95f;
-  Start(GetParam());
-  scene().SetTimeStep(kDt);
-  SetMouseSensitivity(0.5f);
-  ResetFrame();
-  SetMouse(-0.2f, 0.1f);
-  Frame();
-  SetMouse(0.0f, 0.0f);
-  SetSticks(-128, 0);
+  float beta = 0.0f, alpha = 0.0f;
+  MoveTheMouseThenHoldTheStick(kDt, beta, alpha);
   Frame();
   ASSERT_EQ(State().mouseHoldTimer, 50.0f - kDt);
-  const float beta = ModeFloat("beta");
+  EXPECT_EQ(ModeFloat("beta"), beta);
   Frame();
   EXPECT_EQ(State().mouseHoldTimer, 0.0f);
   EXPECT_EQ(ModeFloat("beta"), beta);
