@@ -473,6 +473,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, AutoLevel,
                                  ValuesIn(kLevelCases)),
                          TitleAndCaseName{});
 
+class AutoLevelBound : public FollowCallSite, public ::testing::WithParamInterface<HostKind> {};
+
+// Exactly 0.05 off level is within the tolerance: the latch is set. At zoom
+// step 3 of the standard set the level lies at -0.055, whose floats are fine
+// enough for an alpha exactly 0.05 above it, searched for among neighbours.
+TEST_P(AutoLevelBound, ExactlyAtTheToleranceSetsTheLatch) {
+  Prepare(GetParam(), {.raiseExtent = 0.0f, .zoomLevel = 3.0f, .useLcsAlphaAngles = false});
+  scene().SetModelIndex(models().levelHold);
+  ResetFrame();
+  const float level = ModeFloat("alpha");
+  ASSERT_EQ(level, -0.055f);
+  float alpha = level + 0.05f;
+  for (int step = 0; step < 64 && alpha - level != 0.05f; ++step) {
+    alpha = std::nextafter(alpha, alpha - level < 0.05f ? 1.0f : -1.0f);
+  }
+  ASSERT_EQ(alpha - level, 0.05f);
+  mode().Set<float>("alpha", alpha);
+  LastCameraModeId() = 16;
+  State().autoLevelLatch = 0;
+  Frame();
+  EXPECT_EQ(State().autoLevelLatch, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, AutoLevelBound, ValuesIn(kBothTitles),
+                         [](const auto& info) { return TitleName(info.param); });
+
 // Title V's plain level-hold model is an ordinary car on its "lcs." variant.
 TEST_F(FollowCallSite, TheLcsVariantHoldsADifferentModelLevel) {
   Start(HostKind::TitleVLcs);
