@@ -7,6 +7,7 @@
 // behind the car with both angle speeds at zero and the field of view at 70,
 // so each such frame starts from the same state and an angle speed after it
 // is (1 - k) times the frame's input (k = 0.85 ^ dt for these classes).
+#include <bit>
 #include <tuple>
 
 #include "tests/camera/follow_callsite_support.h"
@@ -729,6 +730,21 @@ TEST_P(KeepOrientation, BetaFollowsTheLaggedView) {
   const double heading = std::atan2(0.8, -0.6) + 3.14159265358979;
   const double wrapped = heading > 3.14159265358979 ? heading - 2 * 3.14159265358979 : heading;
   EXPECT_NEAR(ModeFloat("beta"), wrapped, 1e-5);
+}
+
+// Looking along +y the heading is π/2 to the bit (the heading table's
+// "plus_y"); beta is that plus π, wrapped by a whole turn, in floats. The
+// reset's beta lies a bit away, so the snap to last frame's beta is kept off.
+TEST_P(KeepOrientation, BetaIsTheHeadingPlusPiToTheBit) {
+  Start(GetParam());
+  ResetFrame();
+  State().laggedSource = Add(ModeVec("targetPosition"), {0.0f, -4.0f, 0.0f});
+  State().previousBeta = 100.0f;
+  camera().Set<uint8_t>("keepOrientation", 1);
+  Frame();
+  const float plusPi = 1.5707964f + 3.1415927f;
+  EXPECT_EQ(std::bit_cast<uint32_t>(ModeFloat("beta")),
+            std::bit_cast<uint32_t>(plusPi - 6.2831855f));
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, KeepOrientation, ValuesIn(kBothTitles),
