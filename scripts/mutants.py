@@ -30,9 +30,11 @@ stopping at the first failure:
      likely to catch a fault in the mutated file (camera_tests first for camera_plugin/,
      anim_tests for anim_plugin/, ...), with --gtest_fail_fast; a program that runs ten times
      as long as it did on the unmutated tree (at least 30 s) is taken to hang, and that
-     catches the mutant;
-  2. if they all pass: the windows preset is rebuilt, then ctest --preset windows and
-     ctest --preset linux-i386 run, as scripts/test.sh runs them, with --stop-on-failure.
+     catches the mutant. e2e_tests and platform_tests, which load the windows preset's .asi
+     files, wait for step 2;
+  2. if they all pass: the windows preset is rebuilt, those two run, then ctest --preset
+     windows and ctest --preset linux-i386 run, as scripts/test.sh runs them, with
+     --stop-on-failure.
 
 A build that fails in either step rejects the mutant.
 
@@ -118,6 +120,9 @@ TEST_ORDER = [
     ("platform/", ["platform_tests", "camera_tests", "anim_tests", "e2e_tests", "hostsim_tests",
                    "drive_tests", "tool_tests", "allocation_tests"]),
 ]
+# Test programs that load what the windows preset builds (the shipped .asi files, compared with
+# the Linux build or read as PE files): they run only once that preset holds the mutant too.
+WINDOWS_BUILD_READERS = {"e2e_tests", "platform_tests"}
 CTEST_RUNS = [["ctest", "--preset", "windows", "--stop-on-failure"],
               ["ctest", "--preset", "linux-i386", "--stop-on-failure", "-E", "^replay_page"]]
 
@@ -456,12 +461,15 @@ class Worker:
     def run_suite(self, path, measure=False):
         """The name of the first failing test, or None when everything passed; with measure,
         each program's time sets how long it may run on a mutant."""
-        return self.run_programs(path, measure) or self.run_ctest()
+        return (self.run_programs(path, measure, windows_built=False)
+                or self.run_programs(path, measure, windows_built=True) or self.run_ctest())
 
-    def run_programs(self, path, measure):
-        """The linux-i386 test programs, likeliest catcher first."""
+    def run_programs(self, path, measure, windows_built):
+        """The linux-i386 test programs, likeliest catcher first: those that need the windows
+        preset's files, or the others."""
         order = next((programs for prefix, programs in TEST_ORDER if path.startswith(prefix)),
                      TEST_ORDER[0][1])
+        order = [p for p in order if (p in WINDOWS_BUILD_READERS) == windows_built]
         linux = self.tree / "build" / "linux-i386"
         runner = linux / "run-i386"
         for program in order:
@@ -501,13 +509,14 @@ class Worker:
             error = self.build(presets=("linux-i386",))
             if error is not None:
                 return "rejected", first_error(error)
-            caught_by = self.run_programs(mutant.path, measure=False)
+            caught_by = self.run_programs(mutant.path, measure=False, windows_built=False)
             if caught_by:
                 return "caught", caught_by
             error = self.build(presets=("windows",))
             if error is not None:
                 return "rejected", first_error(error)
-            caught_by = self.run_ctest()
+            caught_by = (self.run_programs(mutant.path, measure=False, windows_built=True)
+                         or self.run_ctest())
             return ("caught", caught_by) if caught_by else ("survived", "")
         finally:
             source.write_text(original)
