@@ -183,6 +183,8 @@ constexpr SlowCase kSlowCases[] = {
     {"JustPastSlow", 15.0f, 1.0f, 0},  // 15·(1 − 0.99): 0.15, not below 0.1
     // Stopping keeps 0.99 of the smoothed speed: 0.495, still not slow.
     {"StoppingStillRemembersTheSpeed", 0.0f, 1.0f, 0, 0.5f},
+    // No time passes: the smoothed speed stays exactly 0.1, which is not below it.
+    {"ExactlyTheSlowSpeedIsNotSlow", 0.0f, 0.0f, 0, 0.1f},
 };
 
 class LineOfSightWords : public Obstruction,

@@ -325,6 +325,25 @@ float BetaSpeedTowards(const ClassRow& row, float goal, float beta, float dt) {
 
 // ---- Classification, seen through distance and the reset's alpha ----------
 
+class FreshState : public FollowCallSite, public ::testing::WithParamInterface<HostKind> {};
+
+// Before the first frame the update's memory holds what the rules start it
+// with: no passenger raise, no hold, no latch, no speed, and last angles far
+// from any angle.
+TEST_P(FreshState, TheUpdatesMemoryStartsAsTheRulesSay) {
+  Start(GetParam());
+  const FollowStateView& state = State();
+  EXPECT_EQ(state.passengerRaise, 0.0f);
+  EXPECT_EQ(state.mouseHoldTimer, 0.0f);
+  EXPECT_EQ(state.autoLevelLatch, 0);
+  EXPECT_EQ(state.smoothedTargetSpeed, 0.0f);
+  EXPECT_EQ(state.previousAlpha, -9999.0f);
+  EXPECT_EQ(state.previousBeta, -9999.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, FreshState, ::testing::Values(HostKind::Title3, HostKind::TitleV),
+                         [](const auto& info) { return TitleName(info.param); });
+
 class FollowCallSiteClasses : public FollowCallSite,
                               public ::testing::WithParamInterface<camera_rules::ClassCase> {};
 

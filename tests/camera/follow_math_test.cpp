@@ -67,6 +67,13 @@ TEST(HeadingFromComponentsTest, GivesTheAngleFromPlusXInEveryOctant) {
   }
 }
 
+TEST(VectorSumTest, AddsEveryComponent) {
+  const Vec3 sum = Vec3{1.0f, 2.0f, 3.0f} + Vec3{4.0f, 5.0f, 6.0f};
+  EXPECT_EQ(sum.x, 5.0f);
+  EXPECT_EQ(sum.y, 7.0f);
+  EXPECT_EQ(sum.z, 9.0f);
+}
+
 TEST(CrossTest, FollowsTheGeneralFormulaInEveryComponent) {
   const Vec3 c = orvane::Cross({1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f});
   EXPECT_EQ(c.x, -3.0f);
