@@ -328,8 +328,8 @@ float BetaSpeedTowards(const ClassRow& row, float goal, float beta, float dt) {
 class FreshState : public FollowCallSite, public ::testing::WithParamInterface<HostKind> {};
 
 // Before the first frame the update's memory holds what the rules start it
-// with: no passenger raise, no hold, no latch, no speed, and last angles far
-// from any angle.
+// with: no passenger raise, no hold, no latch, no speed, and last angles of
+// -9999, far from any angle.
 TEST_P(FreshState, TheUpdatesMemoryStartsAsTheRulesSay) {
   Start(GetParam());
   const FollowStateView& state = State();
