@@ -55,6 +55,16 @@ class PeLoading : public LibraryFolderTest {
     WriteFile(programFolder_ / (name + ".dll"), BuildPe(dll.layout));
     return LoadLibraryA(name.c_str());
   }
+
+  // Loads a small DLL with static TLS data; the TLS index its image was given, through `index`.
+  win::Module LoadWithTls(uint32_t* index) {
+    SmallDllOptions options;
+    options.tls = true;
+    const SmallDll dll = MakeSmallDll(options);
+    const win::Module module = Load(dll);
+    *index = module == nullptr ? 0 : WordAt(At(module, dll.tlsIndexRva));
+    return module;
+  }
 };
 
 TEST_F(PeLoading, SitsAtItsPreferredBaseWhenItIsFree) {
@@ -402,12 +412,9 @@ std::vector<uint8_t> StaticTlsBlock(uint32_t index, size_t size) {
 }
 
 TEST_F(PeLoading, EachThreadGetsItsOwnCopyOfTheStaticTlsData) {
-  SmallDllOptions options;
-  options.tls = true;
-  const SmallDll dll = MakeSmallDll(options);
-  const win::Module module = Load(dll);
+  uint32_t index = 0;
+  const win::Module module = LoadWithTls(&index);
   ASSERT_NE(module, nullptr) << WhyLoadFailed();
-  const uint32_t index = WordAt(At(module, dll.tlsIndexRva));
   std::vector<uint8_t> expected(kTlsDataSize + kTlsZeroFill, 0);
   std::copy(kTlsData, kTlsData + kTlsDataSize, expected.begin());
 
@@ -424,12 +431,9 @@ TEST_F(PeLoading, EachThreadGetsItsOwnCopyOfTheStaticTlsData) {
 
 TEST_F(PeLoading, StaticTlsDataIsGoneOnceTheDllUnloads) {
   SKIP_WHERE_WINE_DIFFERS();
-  SmallDllOptions options;
-  options.tls = true;
-  const SmallDll dll = MakeSmallDll(options);
-  const win::Module module = Load(dll);
+  uint32_t index = 0;
+  const win::Module module = LoadWithTls(&index);
   ASSERT_NE(module, nullptr) << WhyLoadFailed();
-  const uint32_t index = WordAt(At(module, dll.tlsIndexRva));
   ASSERT_FALSE(StaticTlsBlock(index, kTlsDataSize).empty());
 
   ASSERT_TRUE(FreeLibrary(module));

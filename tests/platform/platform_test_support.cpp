@@ -96,18 +96,8 @@ AddressBlocker::~AddressBlocker() {
 }
 
 void LibraryFolderTest::SetUp() {
-  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(test->test_suite_name()) + "." + test->name();
-  std::replace(name.begin(), name.end(), '/', '_');
-  root_ = fs::temp_directory_path() / ("standin-" + std::to_string(getpid())) / name;
-  programFolder_ = root_ / "program";
-  currentFolder_ = root_ / "current";
-  fs::create_directories(programFolder_);
-  fs::create_directories(currentFolder_);
-  previousCurrentFolder_ = fs::current_path();
-  fs::current_path(currentFolder_);
+  MakeFolders(fs::temp_directory_path() / ("standin-" + std::to_string(getpid())));
   standin::SetProgramFolder(programFolder_.string());
-  ResetEntryProbe();
 }
 
 void LibraryFolderTest::TearDown() {

@@ -121,6 +121,9 @@ class LibraryFolderTest : public testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Makes the test's two empty folders below `base` and enters the current one; both builds'
+  // SetUp start with it, then tell their loader about the program folder.
+  void MakeFolders(const std::filesystem::path& base);
 
   // Places a copy of a fixture library at a path relative to a folder (folders made as needed).
   std::filesystem::path Place(const std::string& fixtureFile, const std::filesystem::path& folder,

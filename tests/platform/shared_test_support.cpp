@@ -1,10 +1,12 @@
 // The platform tests' helpers that use only Windows services and the standard library, so both
 // builds of the tests share them: on Linux they reach the stand-in, on Windows the real DLLs.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/platform/fixtures/entry_probe.h"
 #include "tests/platform/platform_test_support.h"
 
 namespace platform_test {
@@ -56,6 +58,20 @@ fs::path LibraryFolderTest::Place(Build build, const std::string& fixtureFile,
   fs::copy_file(FixtureFile(build, fixtureFile), target, fs::copy_options::overwrite_existing,
                 error);
   return target;
+}
+
+void LibraryFolderTest::MakeFolders(const fs::path& base) {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  root_ = base / name;
+  programFolder_ = root_ / "program";
+  currentFolder_ = root_ / "current";
+  fs::create_directories(programFolder_);
+  fs::create_directories(currentFolder_);
+  previousCurrentFolder_ = fs::current_path();
+  fs::current_path(currentFolder_);
+  ResetEntryProbe();
 }
 
 }  // namespace platform_test

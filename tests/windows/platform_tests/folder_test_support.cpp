@@ -1,6 +1,5 @@
 // The parts of the platform tests' helpers that the Windows build of the shared tests needs:
 // scratch folders, the PE fixtures of the windows preset's build, paths and files.
-#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -74,18 +73,8 @@ AddressBlocker::~AddressBlocker() {
 }
 
 void LibraryFolderTest::SetUp() {
-  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(test->test_suite_name()) + "." + test->name();
-  std::replace(name.begin(), name.end(), '/', '_');
-  root_ = fs::temp_directory_path() / "platform-tests" / name;
-  programFolder_ = root_ / "program";
-  currentFolder_ = root_ / "current";
-  fs::create_directories(programFolder_);
-  fs::create_directories(currentFolder_);
-  previousCurrentFolder_ = fs::current_path();
-  fs::current_path(currentFolder_);
+  MakeFolders(fs::temp_directory_path() / "platform-tests");
   SetDllDirectoryA(programFolder_.string().c_str());
-  ResetEntryProbe();
 }
 
 void LibraryFolderTest::TearDown() {
