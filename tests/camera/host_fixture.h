@@ -18,6 +18,7 @@
 #include "host_sim/host_image.h"
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
+#include "tests/scratch_folder.h"
 
 namespace camera_test {
 
@@ -106,25 +107,7 @@ inline std::filesystem::path BuildFolder() {
   return std::filesystem::path(ORVANE_PATH).parent_path();
 }
 
-// A fresh, empty folder, removed with everything in it when the test ends.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    char pattern[] = "/tmp/orvane-test-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using test_support::ScratchFolder;
 
 // Creates folders below `base` until the folder's Windows path ("Z:\...") is
 // exactly `length` characters long, and returns it. `length` must exceed the

@@ -11,6 +11,7 @@
 
 #include "tests/e2e/builds.h"
 #include "tests/rules/brenmoth_template.h"
+#include "tests/scratch_folder.h"
 
 namespace e2e {
 namespace {
@@ -18,23 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A game folder of its own for each run, removed afterwards.
-class GameFolder {
- public:
-  explicit GameFolder(const std::string& name)
-      : path_(fs::temp_directory_path() / ("e2e-" + name + "-" + std::to_string(getpid()))) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~GameFolder() { fs::remove_all(path_); }
-  GameFolder(const GameFolder&) = delete;
-  GameFolder& operator=(const GameFolder&) = delete;
-
-  std::string DataFile() const { return (path_ / "Brenmoth.dat").string(); }
-  std::string path() const { return path_.string(); }
-
- private:
-  fs::path path_;
-};
+using GameFolder = test_support::ScratchFolder;
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -62,7 +47,7 @@ testing::AssertionResult SameBytes(const std::string& actual, const std::string&
 
 // The anim-group table the host reaches after Brenmoth loaded from this game folder.
 nlohmann::json AnimTable(const Build& build, const GameFolder& game) {
-  const test_support::ProgramRun run = RunHostSim("anim-table --game-dir " + game.path() +
+  const test_support::ProgramRun run = RunHostSim("anim-table --game-dir " + game.path().string() +
                                                   " --plugin " + PluginFile(build, "Brenmoth.asi"));
   EXPECT_EQ(run.status, 0) << build.name;
   return nlohmann::json::parse(run.output, nullptr, false);
@@ -88,9 +73,9 @@ TEST(BrenmothTemplate, IsWrittenWithEachBuildsLineEndsAndGivesTheSameTable) {
   const Build* builds[2] = {&kLinuxBuild, &kWindowsBuild};
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(builds[i]->name);
-    GameFolder game(std::string("template-") + builds[i]->name);
+    GameFolder game(std::string("e2e-template-") + builds[i]->name);
     tables[i] = AnimTable(*builds[i], game);
-    EXPECT_TRUE(SameBytes(ReadBytes(game.DataFile()),
+    EXPECT_TRUE(SameBytes(ReadBytes(game.File("Brenmoth.dat")),
                           InBuildsLineEnds(*builds[i], rules::ExpectedTemplate())));
   }
   ASSERT_TRUE(tables[0].is_array());
@@ -103,11 +88,11 @@ TEST(BrenmothModifiedFile, GivesTheHostTheAddedAnimationOnBothBuilds) {
   const Build* builds[2] = {&kLinuxBuild, &kWindowsBuild};
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(builds[i]->name);
-    GameFolder game(std::string("modified-") + builds[i]->name);
+    GameFolder game(std::string("e2e-modified-") + builds[i]->name);
     const std::string file = InBuildsLineEnds(*builds[i], TemplateWithAnAnimationAdded());
-    WriteBytes(game.DataFile(), file);
+    WriteBytes(game.File("Brenmoth.dat"), file);
     tables[i] = AnimTable(*builds[i], game);
-    EXPECT_TRUE(SameBytes(ReadBytes(game.DataFile()), file))
+    EXPECT_TRUE(SameBytes(ReadBytes(game.File("Brenmoth.dat")), file))
         << "a file with content stays as it is";
   }
   ASSERT_TRUE(tables[0].is_array());

@@ -18,6 +18,7 @@
 #include "tests/e2e/builds.h"
 #include "tests/rules/brenmoth_template.h"
 #include "tests/rules/camera_writes.h"
+#include "tests/scratch_folder.h"
 
 namespace e2e {
 namespace {
@@ -48,21 +49,7 @@ std::string ReadBytes(const fs::path& path) {
 }
 
 // A folder of its own for one test, removed afterwards.
-class Folder {
- public:
-  explicit Folder(const std::string& name)
-      : path_(fs::temp_directory_path() / ("e2e-wine-" + name + "-" + std::to_string(getpid()))) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~Folder() { fs::remove_all(path_); }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using Folder = test_support::ScratchFolder;
 
 // ---- Start-up on every host ------------------------------------------------------
 
@@ -143,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, CommandUnderWine, testing::ValuesIn(CommandsUnder
 
 // The showcase drive writes the same trace, plot and page under Wine as the Linux build does.
 TEST(ShowcaseUnderWine, WritesTheLinuxBuildsTracePlotAndPageByteForByte) {
-  Folder folder("showcase");
+  Folder folder("e2e-wine-showcase");
   const std::string scenario = std::string(SOURCE_DIR) + "/scenarios/city-block.scn";
   const auto outputs = [&](const std::string& side) {
     const fs::path base = folder.path() / side;
@@ -184,8 +171,8 @@ nlohmann::json TableInOurLoader(const Folder& game) {
 }
 
 TEST(BrenmothUnderWine, WritesItsTemplateInCrLfAndGivesTheHostItsTable) {
-  Folder wineGame("template-wine");
-  Folder ourGame("template-ours");
+  Folder wineGame("e2e-wine-template-wine");
+  Folder ourGame("e2e-wine-template-ours");
   int status = 0;
   const nlohmann::json wine = TableUnderWine(wineGame, &status);
   if (status == kWineNotRun) GTEST_SKIP() << "Wine cannot run here";
@@ -204,8 +191,8 @@ TEST(BrenmothUnderWine, ReadsAChangedFileAsOurLoaderDoes) {
   const std::string header = "\r\n%man ped    1  173\r\n";
   text.replace(text.find(header), header.size(), "\r\n%man ped    1  174\r\n");
   text.insert(text.find("\r\n%courier"), "walk_civi 173 354\r\n");
-  Folder wineGame("changed-wine");
-  Folder ourGame("changed-ours");
+  Folder wineGame("e2e-wine-changed-wine");
+  Folder ourGame("e2e-wine-changed-ours");
   for (const Folder* game : {&wineGame, &ourGame}) {
     std::ofstream(game->path() / "Brenmoth.dat", std::ios::binary) << text;
   }
@@ -288,8 +275,8 @@ std::string WithTableMovesShown(const std::string& output, int64_t* move) {
 }
 
 TEST(GameFolderUnderWine, LoadsBrenmothThenOrvaneAndEachMakesItsOwnWritesInThatOrder) {
-  Folder wineGame("folder-wine");
-  Folder ourGame("folder-ours");
+  Folder wineGame("e2e-wine-folder-wine");
+  Folder ourGame("e2e-wine-folder-ours");
   // Orvane's symbol file goes along, so both hosts can read its variant flag.
   const fs::path orvaneSymbols = standin::pe::SymbolFileOf(PluginFile(kWindowsBuild, "Orvane.asi"));
   ASSERT_FALSE(orvaneSymbols.empty());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/run_program.h"
+#include "tests/scratch_folder.h"
 #include "tests/tools/made_program.h"
 #include "tools/brenmoth-check/check.h"
 #include "tools/check-game/game_check.h"
@@ -215,15 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class GameFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/check-game-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
+  test_support::ScratchFolder scratch_{"check-game"};
+  const fs::path& folder_ = scratch_.path();
 
   void WriteText(const fs::path& relative, const std::string& text) {
     fs::create_directories((folder_ / relative).parent_path());
@@ -233,8 +227,6 @@ class GameFolder : public ::testing::Test {
   int Check(std::string& out, bool details = false) {
     return checkgame::CheckGameFolder({folder_, std::nullopt, details}, out);
   }
-
-  fs::path folder_;
 };
 
 TEST_F(GameFolder, FindsTheGameAmongOtherPrograms) {

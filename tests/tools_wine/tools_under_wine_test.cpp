@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/run_program.h"
+#include "tests/scratch_folder.h"
 #include "tests/tools/made_program.h"
 
 namespace {
@@ -144,17 +145,8 @@ test_support::ProgramRun RunUnderWine(const std::string& commandLine) {
 
 class ToolsUnderWine : public testing::TestWithParam<ToolCase> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tools-under-wine-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-
-  fs::path folder_;
+  test_support::ScratchFolder scratch_{"tools-under-wine"};
+  const fs::path& folder_ = scratch_.path();
 };
 
 TEST_P(ToolsUnderWine, PrintTheSameAsTheLinuxBuildWithWindowsPaths) {
