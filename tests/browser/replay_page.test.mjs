@@ -419,9 +419,11 @@ function checkCurvesAreTheTrace(plots, rows) {
 
 // No word on the page touches a line a plot drew (its curve, cursor and
 // dot), and none lies on the top view, where the paths and the camera are.
-async function checkNoTextOnTheLines(page, where) {
+// The lines the page says it drew are checked against the trace first.
+async function checkNoTextOnTheLines(page, rows, where) {
   const texts = await textBoxes(page);
   const plots = await page.evaluate(() => window.replayPage.plotLines());
+  checkCurvesAreTheTrace(plots, rows);
   const meetings = [];
   for (const {series, strokes} of plots) {
     for (const {what, width, segments} of strokes) {
@@ -438,7 +440,6 @@ async function checkNoTextOnTheLines(page, where) {
     meetings.push(`"${text.text}" on the top view`);
   }
   assert.deepEqual(meetings, [], where);
-  return plots;
 }
 
 describe('the replay page explains itself', () => {
@@ -483,12 +484,11 @@ describe('the replay page explains itself', () => {
       });
       assert.ok(cornered.length > 0, `${name}: some curve ends in a corner of its plot`);
       const page = await openAt(name, rows.length - 1);
-      const plots = await checkNoTextOnTheLines(page, `${name}, the last frame`);
-      checkCurvesAreTheTrace(plots, rows);
+      await checkNoTextOnTheLines(page, rows, `${name}, the last frame`);
       await page.keyboard.press('Home');
       await shown(page, 0);
       await page.locator('#top-zoom').click();
-      await checkNoTextOnTheLines(page, `${name}, frame 0, round the vehicle`);
+      await checkNoTextOnTheLines(page, rows, `${name}, frame 0, round the vehicle`);
       await page.close();
     });
   }
