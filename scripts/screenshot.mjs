@@ -17,6 +17,14 @@ try {
   await tab.goto(pageAddress(page, `#frame=${frame}`));
   await tab.waitForFunction((f) => document.body.dataset.shownFrame === f, frame);
   if (option === '--close') await tab.locator('#top-zoom').click();
+  // As tall as the page's left column, so that every plot is in the picture.
+  const height = await tab.evaluate(
+      () => Math.ceil(document.getElementById('left').getBoundingClientRect().bottom) + 14);
+  const {width, height: shown} = tab.viewportSize();
+  if (height > shown) {
+    await tab.setViewportSize({width, height});
+    await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+  }
   await tab.screenshot({path: out});
   if (errors.length) throw new Error(`the page reported: ${errors.join('; ')}`);
   console.log(`screenshot: ${out}`);

@@ -327,6 +327,173 @@ describe('the replay pages of the hill and water drives in Chromium', () => {
   });
 });
 
+// The page's words as a reader sees them: every text's line boxes on the
+// page, scripts and styles left out.
+async function textBoxes(page) {
+  return page.evaluate(() => {
+    const boxes = [];
+    const range = document.createRange();
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const text = node.textContent.trim();
+      if (!text || node.parentElement.closest('script, style')) continue;
+      range.selectNodeContents(node);
+      for (const r of range.getClientRects()) {
+        if (r.width > 0 && r.height > 0) boxes.push({text, ...r.toJSON()});
+      }
+    }
+    return boxes;
+  });
+}
+
+// Whether a stroke of a width along [x1, y1, x2, y2] touches a box: the
+// segment clipped against the box grown by half the stroke's width.
+function strokeMeetsBox([x1, y1, x2, y2], width, box) {
+  const grow = width / 2;
+  const dx = x2 - x1;
+  const dy = y2 - y1;
+  let from = 0;
+  let to = 1;
+  for (const [p, q] of [
+           [-dx, x1 - (box.left - grow)], [dx, box.right + grow - x1], [-dy, y1 - (box.top - grow)],
+           [dy, box.bottom + grow - y1]]) {
+    if (p === 0) {
+      if (q < 0) return false;
+      continue;
+    }
+    const t = q / p;
+    if (p < 0)
+      from = Math.max(from, t);
+    else
+      to = Math.min(to, t);
+    if (from > to) return false;
+  }
+  return true;
+}
+
+const overlap = (a, b) => Math.min(a.right, b.right) > Math.max(a.left, b.left) &&
+    Math.min(a.bottom, b.bottom) > Math.max(a.top, b.top);
+
+// The plots' numbers, from a trace row.
+const kPlotted = {
+  'field of view': (r) => r.fieldOfView,
+  'alpha': (r) => r.alpha,
+  'beta': (r) => r.beta,
+  'camera distance': (r) => Math.hypot(
+      r.sourceX - r.targetPositionX, r.sourceY - r.targetPositionY, r.sourceZ - r.targetPositionZ),
+  'near clip': (r) => r.nearClip,
+};
+
+// The lines the plots say they drew are the trace's curves: frame 0 at the
+// left edge, the last frame at the right, the highest value at the top and
+// the lowest at the bottom, and every frame's value on the curve.
+function checkCurvesAreTheTrace(plots, rows) {
+  assert.deepEqual(plots.map((p) => p.series).sort(), Object.keys(kPlotted).sort());
+  for (const {series, box, strokes} of plots) {
+    const values = rows.map((row) => kPlotted[series](row.values));
+    const high = Math.max(...values);
+    const low = Math.min(...values);
+    const curve = strokes.find((s) => s.what === 'curve').segments;
+    const ends = curve.flatMap(([x1, y1, x2, y2]) => [[x1, y1], [x2, y2]]);
+    const xs = ends.map(([x]) => x);
+    const ys = ends.map(([, y]) => y);
+    const top = Math.min(...ys);
+    const bottom = Math.max(...ys);
+    assert.ok(
+        Math.min(...xs) <= box.left + 1 && Math.max(...xs) >= box.right - 1,
+        `${series}: the curve runs from edge to edge`);
+    assert.ok(top >= box.top && bottom <= box.bottom, `${series}: the curve stays in its plot`);
+    const flat = high - low < 1e-4 * Math.max(1, Math.abs(high));
+    const missed = [];
+    values.forEach((v, i) => {
+      const x = box.left + (i / (values.length - 1)) * box.width;
+      const y = flat ? (top + bottom) / 2 : top + ((high - v) / (high - low)) * (bottom - top);
+      const onCurve = curve.some(
+          ([x1, y1, x2, y2]) => Math.min(x1, x2) <= x + 1.5 && Math.max(x1, x2) >= x - 1.5 &&
+              Math.min(y1, y2) <= y + 1 && Math.max(y1, y2) >= y - 1);
+      if (!onCurve) missed.push(i);
+    });
+    assert.deepEqual(missed, [], `${series}: frames whose value is not on the curve`);
+  }
+}
+
+// No word on the page touches a line a plot drew (its curve, cursor and
+// dot), and none lies on the top view, where the paths and the camera are.
+// The lines the page says it drew are checked against the trace first.
+async function checkNoTextOnTheLines(page, rows, where) {
+  const texts = await textBoxes(page);
+  const plots = await page.evaluate(() => window.replayPage.plotLines());
+  checkCurvesAreTheTrace(plots, rows);
+  const meetings = [];
+  for (const {series, strokes} of plots) {
+    for (const {what, width, segments} of strokes) {
+      for (const text of texts) {
+        if (segments.some((segment) => strokeMeetsBox(segment, width, text))) {
+          meetings.push(`"${text.text}" on the ${series} plot's ${what}`);
+        }
+      }
+    }
+  }
+  const top = await page.locator('#top-view').boundingBox();
+  const topBox = {left: top.x, top: top.y, right: top.x + top.width, bottom: top.y + top.height};
+  for (const text of texts.filter((t) => overlap(t, topBox))) {
+    meetings.push(`"${text.text}" on the top view`);
+  }
+  assert.deepEqual(meetings, [], where);
+}
+
+describe('the replay page explains itself', () => {
+  test('a heading, a paragraph, a legend in plain words and a title on every control', async () => {
+    const page = await openAt('city-block', 0);
+    assert.match(await page.locator('h1').textContent(), /city-block\.scn/);
+    const about = await page.locator('header p').first().textContent();
+    assert.ok(about.split(/\s+/).length > 20, `a paragraph says what is shown: "${about}"`);
+    const legend = await page.locator('.legend').textContent();
+    for (const words of ['walls', 'objects the camera looks past', 'water', 'vehicle', 'camera']) {
+      assert.ok(legend.includes(words), `the legend names "${words}": "${legend}"`);
+    }
+    assert.doesNotMatch(legend, /kind/);
+    const untitled = await page.evaluate(
+        () => [...document.querySelectorAll('button, select, input, canvas')]
+                  .filter((element) => !element.title.trim())
+                  .map((element) => element.id || element.outerHTML.slice(0, 60)));
+    assert.deepEqual(untitled, [], 'controls and views without a title');
+    assert.ok((await page.locator('#numbers caption').textContent()).includes('trace'));
+    const zoom = page.locator('#top-zoom');
+    const before = [await zoom.textContent(), await zoom.getAttribute('title')];
+    await zoom.click();
+    const after = [await zoom.textContent(), await zoom.getAttribute('title')];
+    assert.notDeepEqual(after, before, 'the zoom button says what its next click does');
+    assert.match(before.join(' '), /round the vehicle/);
+    assert.match(after.join(' '), /whole drive/);
+    await page.close();
+  });
+
+  // Both drives have curves that reach a corner of their plot at the last
+  // frame, where a label in the plot's corner would stand.
+  for (const [name, why] of [
+           ['city-block', 'the showcase'],
+           ['water', 'alpha from its lowest at the first frame to its highest at the last']]) {
+    test(`no word meets a plotted line: ${name} (${why})`, async () => {
+      const rows = readTrace(join(pages, `${name}.csv`)).rows;
+      const cornered = Object.entries(kPlotted).filter(([, value]) => {
+        const values = rows.map((row) => value(row.values));
+        const last = values[values.length - 1];
+        return Math.max(...values) > Math.min(...values) &&
+            (last === Math.max(...values) || last === Math.min(...values));
+      });
+      assert.ok(cornered.length > 0, `${name}: some curve ends in a corner of its plot`);
+      const page = await openAt(name, rows.length - 1);
+      await checkNoTextOnTheLines(page, rows, `${name}, the last frame`);
+      await page.keyboard.press('Home');
+      await shown(page, 0);
+      await page.locator('#top-zoom').click();
+      await checkNoTextOnTheLines(page, rows, `${name}, frame 0, round the vehicle`);
+      await page.close();
+    });
+  }
+});
+
 describe('every page opened', () => {
   test('logged no script error and asked for nothing but its own file', () => {
     assert.deepEqual(problems, []);

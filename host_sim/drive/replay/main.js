@@ -48,7 +48,7 @@ function main() {
     return;
   }
   const cameraView = new CameraView(cameraCanvas, drive, buildWorldScene(drive));
-  const topView = new TopView(byId('top-view'), drive);
+  const topView = new TopView(byId('top-view'), drive, byId('top-scale'));
   const numbers = new NumbersTable(byId('numbers'), drive);
   const timeline = byId('timeline');
   timeline.max = String(drive.count - 1);
@@ -117,7 +117,8 @@ function main() {
   const zoom = byId('top-zoom');
   zoom.addEventListener('click', () => {
     topView.close = !topView.close;
-    zoom.textContent = topView.close ? 'whole drive' : 'round the vehicle';
+    zoom.textContent = topView.close ? 'zoom out to the whole drive' : 'zoom in round the vehicle';
+    zoom.title = topView.close ? 'Show the whole drive' : 'Show only the ground round the vehicle';
     player.show(player.frame);
   });
   handleKeys(player);
@@ -137,7 +138,7 @@ function main() {
   resize();
 
   // For the benchmark: draws a frame at once and says how long it and its
-  // parts took (ms).
+  // parts took (ms). For the tests: the lines the plots draw, in page pixels.
   window.replayPage = {
     frames: drive.count,
     drawFrame(frame) {
@@ -145,6 +146,7 @@ function main() {
       player.show(frame);
       return Object.assign({total: performance.now() - start}, parts);
     },
+    plotLines() { return plots.map((plot) => plot.linesOnPage()); },
   };
 }
 

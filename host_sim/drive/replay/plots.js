@@ -2,7 +2,8 @@
 // camera's distance from the point it follows, and the near clip. A cursor
 // marks the current frame; a click or a drag on a plot moves to the frame
 // under the pointer. Frame 0 is at a plot's left edge, the last frame at
-// its right edge.
+// its right edge. The highest and lowest value stand beside the plot, not
+// on it, where a curve that reaches a corner would run through them.
 
 function cameraDistance(c, i) {
   return Math.hypot(
@@ -32,7 +33,13 @@ class Plot {
     this.canvas = document.createElement('canvas');
     this.canvas.setAttribute(
         'aria-label', `${series.name} over the frames; click to go to a frame`);
-    box.append(heading, this.canvas);
+    this.canvas.title = `${series.name} over the frames: click or drag to go to a frame`;
+    this.axis = document.createElement('div');
+    this.axis.className = 'axis';
+    const body = document.createElement('div');
+    body.className = 'plot-body';
+    body.append(this.axis, this.canvas);
+    box.append(heading, body);
     container.appendChild(box);
     this.context = this.canvas.getContext('2d');
     this.values = new Float64Array(drive.count);
@@ -54,7 +61,12 @@ class Plot {
     const flat = high - low <= 1e-5 * Math.max(1, Math.abs(low), Math.abs(high));
     this.low = flat ? low - 0.5 : low;
     this.high = flat ? low + 0.5 : high;
-    this.labels = [formatShort(high, 3), formatShort(low, 3)];
+    for (const [value, place] of [[high, 'highest'], [low, 'lowest']]) {
+      const label = document.createElement('span');
+      label.textContent = formatShort(value, 3);
+      label.title = `the ${place} value over the drive`;
+      this.axis.appendChild(label);
+    }
     const frameAt = (event) => {
       const rect = this.canvas.getBoundingClientRect();
       const t = Math.min(1, Math.max(0, (event.clientX - rect.left) / rect.width));
@@ -99,7 +111,16 @@ class Plot {
     g.beginPath();
     const count = this.drive.count;
     const columns = layer.width;
-    const to = (x, y, first) => (first ? g.moveTo(x, y) : g.lineTo(x, y));
+    // The curve's runs of points, kept for linesOnPage.
+    this.runs = [];
+    const to = (x, y, first) => {
+      if (first) this.runs.push([]);
+      this.runs[this.runs.length - 1].push(x, y);
+      if (first)
+        g.moveTo(x, y);
+      else
+        g.lineTo(x, y);
+    };
     if (count <= columns) {
       let first = true;
       for (let i = 0; i < count; i++) {
@@ -122,18 +143,13 @@ class Plot {
         }
         if (low > high) continue;
         to(column + 0.5, this.y(high), first);
-        g.lineTo(column + 0.5, this.y(low));
+        to(column + 0.5, this.y(low), false);
         first = false;
       }
     }
     g.lineWidth = 1.5 * this.scale;
     g.strokeStyle = this.series.colour;
     g.stroke();
-    g.fillStyle = '#6b7380';
-    g.font = `${10 * this.scale}px system-ui, sans-serif`;
-    g.textAlign = 'right';
-    g.fillText(this.labels[0], layer.width - 3 * this.scale, 10 * this.scale);
-    g.fillText(this.labels[1], layer.width - 3 * this.scale, layer.height - 3 * this.scale);
     return layer;
   }
 
@@ -141,6 +157,7 @@ class Plot {
     const g = this.context;
     g.drawImage(this.background, 0, 0);
     const x = Math.round(this.x(frame)) + 0.5;
+    this.cursor = {x, y: NaN};
     g.beginPath();
     g.moveTo(x, 0);
     g.lineTo(x, this.canvas.height);
@@ -149,12 +166,43 @@ class Plot {
     g.stroke();
     const v = this.values[frame];
     if (Number.isFinite(v)) {
+      this.cursor.y = this.y(v);
       g.beginPath();
       g.arc(x, this.y(v), 3 * this.scale, 0, 2 * Math.PI);
       g.fillStyle = this.series.colour;
       g.fill();
     }
     this.reading.textContent = formatShort(v, 4);
+  }
+
+  // What the plot has drawn, in page pixels: each stroke's width and its
+  // segments [x1, y1, x2, y2]: the curve, the cursor and the dot on it (a
+  // segment of no length, as wide as the dot).
+  linesOnPage() {
+    const box = this.canvas.getBoundingClientRect();
+    const kx = box.width / this.canvas.width;
+    const ky = box.height / this.canvas.height;
+    const at = (x, y) => [box.left + x * kx, box.top + y * ky];
+    const curve = [];
+    for (const run of this.runs) {
+      for (let i = 2; i < run.length; i += 2) {
+        curve.push([...at(run[i - 2], run[i - 1]), ...at(run[i], run[i + 1])]);
+      }
+      if (run.length === 2) curve.push([...at(run[0], run[1]), ...at(run[0], run[1])]);
+    }
+    const strokes = [
+      {what: 'curve', width: 1.5, segments: curve},
+      {
+        what: 'cursor',
+        width: 1,
+        segments: [[...at(this.cursor.x, 0), ...at(this.cursor.x, this.canvas.height)]]
+      },
+    ];
+    if (Number.isFinite(this.cursor.y)) {
+      const dot = at(this.cursor.x, this.cursor.y);
+      strokes.push({what: 'dot', width: 6, segments: [[...dot, ...dot]]});
+    }
+    return {series: this.series.name, box: box.toJSON(), strokes};
   }
 }
 

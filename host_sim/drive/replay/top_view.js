@@ -1,7 +1,8 @@
 // The top view: the world's ground plan with the vehicle's path and the
 // camera's, and for the current frame the camera, its view cone, the line
 // to the point it follows and the vehicle. It shows the whole drive, or the
-// ground round the vehicle.
+// ground round the vehicle. Its scale bar stands beside it, not on the
+// ground plan, where the paths may run.
 
 const kTopColours = {
   ground: '#eeeadf',
@@ -28,8 +29,10 @@ const kCloseHalfSide = 18;
 const kConeLength = 40;
 
 class TopView {
-  constructor(canvas, drive) {
+  constructor(canvas, drive, scaleBar) {
     this.canvas = canvas;
+    this.scaleBar = scaleBar;
+    this.scaleShown = '';
     this.context = canvas.getContext('2d');
     this.drive = drive;
     this.close = false;
@@ -107,6 +110,7 @@ class TopView {
     const cx = (range.minX + range.maxX) / 2;
     const cy = (range.minY + range.maxY) / 2;
     const px = this.scale / s;  // one CSS pixel in world units
+    this.showScale(s);
     // The whole drive's world and ways stay put: drawn once per size.
     if (this.close) {
       this.drawGround(g, range, s, cx, cy, px);
@@ -145,7 +149,6 @@ class TopView {
     g.strokeStyle = kTopColours.path;
     g.stroke(this.path);
     g.setTransform(1, 0, 0, 1, 0, 0);
-    this.drawScaleBar(g, s, h);
   }
 
   // Faint lines every 10 units.
@@ -277,17 +280,16 @@ class TopView {
     g.restore();
   }
 
-  // A bar of a round length in the corner.
-  drawScaleBar(g, s, h) {
+  // The scale bar: a round length, at least 60 CSS pixels long.
+  showScale(s) {
     const cssScale = s / this.scale;
     const steps = [1, 2, 5, 10, 20, 50, 100, 200, 500, 1000];
     const units = steps.find((u) => u * cssScale >= 60) || 1000;
-    const length = units * s;
-    const x = 10 * this.scale;
-    const y = h - 12 * this.scale;
-    g.fillStyle = 'rgba(0,0,0,0.7)';
-    g.fillRect(x, y, length, 2 * this.scale);
-    g.font = `${11 * this.scale}px system-ui, sans-serif`;
-    g.fillText(`${units} units`, x, y - 4 * this.scale);
+    const length = `${(units * cssScale).toFixed(1)}px`;
+    const key = `${units} ${length}`;
+    if (key === this.scaleShown) return;
+    this.scaleShown = key;
+    this.scaleBar.querySelector('.bar').style.width = length;
+    this.scaleBar.querySelector('.units').textContent = `${units} units`;
   }
 }
