@@ -62,8 +62,8 @@ pack() {
 stage=$work/release
 mkdir "$stage"
 for file in "${files[@]}"; do cp "$bin/$file" "$stage/"; done
-# Windows line ends, so every editor shows them right.
-sed 's/$/\r/' docs/player-readme.txt >"$stage/Orvane-Brenmoth-README.txt"
+# Windows line ends, so every editor shows them right; the README names the zip of its version.
+sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' docs/player-readme.txt >"$stage/Orvane-Brenmoth-README.txt"
 sed 's/$/\r/' docs/changes.txt >"$stage/CHANGES.txt"
 # sha256sum's own form (LF line ends), which sha256sum -c reads back.
 (cd "$stage" && sha256sum "${files[@]}" "${texts[@]}") >"$stage/SHA256SUMS"
