@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/where.sh on the Windows build's shipped files: the offset of a known function of each
-# plug-in names that function and the line its definition starts on, from the build's symbols
-# folder and from a symbols zip; a symbol file of another build of the file is refused.
+# plug-in names that function and the line its definition starts on: from the build's symbols
+# folder with the file's path, and from a symbols zip with only the file's name (the file then
+# comes from the release zip beside it); a symbol file of another build of the file is refused.
 # The offsets come from the symbol file's own symbol table (nm), the lines from the sources.
 set -euo pipefail
 source_dir=$1
@@ -33,16 +34,18 @@ cases=(
   "Orvane.asi|orvane::WrapAngleDifference(float)|camera_plugin/angle_wrap.cpp|float WrapAngleDifference(float d) {"
   "Brenmoth.asi|brenmoth::ScanHeaderLine(char const*)|anim_plugin/field_scan.cpp|HeaderFields ScanHeaderLine(const char* text) {"
 )
-zip -q -0 -j "$work/symbols.zip" "$symbols"/*.debug
+zip -q -0 -j "$work/release-symbols.zip" "$symbols"/*.debug
+zip -q -0 -j "$work/release.zip" "$bin/Orvane.asi" "$bin/Brenmoth.asi"
 for case in "${cases[@]}"; do
   IFS='|' read -r file function source definition <<<"$case"
   line=$(grep -n -F -x "$definition" "$source_dir/$source" | cut -d: -f1)
   [ -n "$line" ] || { echo "no line '$definition' in $source" >&2; exit 1; }
   offset=$(offset_of "$file" "$function")
-  for form in "$symbols" "$work/symbols.zip"; do
-    said=$("$where" "$form" "$bin/$file+$offset" 2>&1) || fail "$file+$offset from $form: status $?: $said"
-    grep -qxF "function: $function" <<<"$said" || fail "$file+$offset from $form: not $function: $said"
-    grep -qxF "source:   $source:$line" <<<"$said" || fail "$file+$offset from $form: not $source:$line: $said"
+  for form in "$symbols $bin/$file" "$work/release-symbols.zip $file"; do
+    read -r from plugin <<<"$form"
+    said=$("$where" "$from" "$plugin+$offset" 2>&1) || fail "$plugin+$offset from $from: status $?: $said"
+    grep -qxF "function: $function" <<<"$said" || fail "$plugin+$offset from $from: not $function: $said"
+    grep -qxF "source:   $source:$line" <<<"$said" || fail "$plugin+$offset from $from: not $source:$line: $said"
   done
 done
 
