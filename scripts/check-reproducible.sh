@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the committed HEAD twice, from two fresh clones in folders of different names and
 # depths, one after the other, and checks that the shipped files (the two .asi files, the two
-# .exe files) and the release zip come out byte for byte the same. Uncommitted changes are not
-# in either build. Ends with status 1, naming each file that differs, when any does.
+# .exe files), their symbol files, the release zip, its checksum file and the symbols zip come
+# out byte for byte the same. Uncommitted changes are not in either build. Ends with status 1, naming each file that differs, when any does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,7 +29,10 @@ build_in "$second"
 
 version=$(head -n 1 VERSION)
 different=0
-for file in "${shipped[@]/#/build/windows/bin/}" "dist/Orvane-Brenmoth-$version.zip"; do
+release=dist/Orvane-Brenmoth-$version
+symbol_files=("${shipped[@]/%/.debug}")
+for file in "${shipped[@]/#/build/windows/bin/}" "${symbol_files[@]/#/build/windows/symbols/}" \
+  "$release.zip" "$release.zip.sha256" "$release-symbols.zip"; do
   if cmp -s "$first/$file" "$second/$file"; then
     echo "same:   $file ($(stat -c %s "$first/$file") bytes)"
   else

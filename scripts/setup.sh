@@ -3,6 +3,7 @@
 # nothing that is already there. Safe to run again.
 set -euo pipefail
 
+# binutils-mingw-w64-i686 also gives scripts/where.sh its addr2line, objdump and c++filt.
 packages=(cmake make g++ g++-multilib qemu-user g++-mingw-w64-i686 binutils-mingw-w64-i686
           libgtest-dev:i386 nlohmann-json3-dev libcli11-dev clang libclang-rt-14-dev zip unzip
           chromium fonts-dejavu-core wine wine32:i386 googletest g++-mingw-w64-i686-posix)

@@ -1,6 +1,7 @@
-// The release zip as scripts/package.sh packs it from the Windows build: the very files the
-// other end-to-end checks run, in a zip named with the version, with checksums and the list of
-// changes, and the same bytes however often it is packed.
+// The release as scripts/package.sh packs it from the Windows build: the very files the other
+// end-to-end checks run, in a zip named with the version, with checksums and the list of
+// changes; beside it the zip's own checksum and a zip of the symbol files; all the same bytes
+// however often they are packed.
 #include <unistd.h>
 
 #include <filesystem>
@@ -40,9 +41,20 @@ std::string ReleaseVersion() {
   return version;
 }
 
+// The Windows build's folder of symbol files, beside its bin folder.
+const fs::path kWindowsSymbolsDir = fs::path(WINDOWS_BIN_DIR).parent_path() / "symbols";
+
 // "'path'" for a shell command line.
 std::string Quoted(const fs::path& path) {
   return "'" + path.string() + "'";
+}
+
+// The build id a PE file carries in its debug directory's CodeView record, as objdump shows it.
+std::string BuildIdOf(const fs::path& file) {
+  return test_support::RunShellCommand(
+             "i686-w64-mingw32-objdump -p " + Quoted(file) +
+             " | sed -n 's/^(format RSDS signature \\([0-9a-f]*\\) .*/\\1/p'")
+      .output;
 }
 
 class ReleaseZip : public testing::Test {
@@ -65,6 +77,21 @@ class ReleaseZip : public testing::Test {
     return folder_ / dist / ("Orvane-Brenmoth-" + ReleaseVersion() + ".zip");
   }
 
+  // The symbols zip packed beside a zip.
+  static fs::path SymbolsZipBeside(const fs::path& zip) {
+    return zip.parent_path() / ("Orvane-Brenmoth-" + ReleaseVersion() + "-symbols.zip");
+  }
+
+  // A zip's member names, in order.
+  static std::vector<std::string> MembersOf(const fs::path& zip) {
+    const test_support::ProgramRun listing =
+        test_support::RunShellCommand("zipinfo -1 " + Quoted(zip));
+    std::vector<std::string> members;
+    std::istringstream lines(listing.output);
+    for (std::string line; std::getline(lines, line);) members.push_back(line);
+    return members;
+  }
+
   // Unpacks a zip into folder_/unpacked.
   void Unpack(const fs::path& zip) {
     const test_support::ProgramRun run = test_support::RunShellCommand(
@@ -78,12 +105,7 @@ class ReleaseZip : public testing::Test {
 TEST_F(ReleaseZip, IsNamedWithTheVersionAndHoldsTheShippedFilesByteForByte) {
   const fs::path zip = Pack();
   ASSERT_TRUE(fs::exists(zip)) << zip << " was not written";
-  const test_support::ProgramRun listing =
-      test_support::RunShellCommand("zipinfo -1 " + Quoted(zip));
-  std::vector<std::string> members;
-  std::istringstream lines(listing.output);
-  for (std::string line; std::getline(lines, line);) members.push_back(line);
-  EXPECT_EQ(members, kMembers);
+  EXPECT_EQ(MembersOf(zip), kMembers);
 
   Unpack(zip);
   for (const std::string& file : kShippedFiles) {
@@ -111,6 +133,37 @@ TEST_F(ReleaseZip, ItsChecksumsCheckEveryOtherMember) {
                                           " && sha256sum -c --quiet SHA256SUMS")
                 .status,
             0);
+}
+
+TEST_F(ReleaseZip, ItsChecksumFileBesideItChecksTheZipWithSha256sum) {
+  const fs::path zip = Pack();
+  const std::string name = zip.filename().string();
+  const std::string check =
+      "cd " + Quoted(zip.parent_path()) + " && sha256sum -c " + name + ".sha256";
+  const test_support::ProgramRun run = test_support::RunShellCommand(check, true);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, name + ": OK\n");
+
+  // A zip changed after packing no longer checks.
+  std::ofstream(zip, std::ios::app) << "x";
+  EXPECT_NE(test_support::RunShellCommand(check).status, 0);
+}
+
+TEST_F(ReleaseZip, ItsSymbolsZipHoldsTheSymbolFileOfEachShippedFileWithTheSameBuildId) {
+  const fs::path symbolsZip = SymbolsZipBeside(Pack());
+  std::vector<std::string> symbolFiles;
+  for (const std::string& file : kShippedFiles) symbolFiles.push_back(file + ".debug");
+  EXPECT_EQ(MembersOf(symbolsZip), symbolFiles);
+
+  Unpack(symbolsZip);
+  for (const std::string& file : kShippedFiles) {
+    const fs::path symbolFile = folder_ / "unpacked" / (file + ".debug");
+    EXPECT_TRUE(FileText(symbolFile) == FileText(kWindowsSymbolsDir / (file + ".debug")))
+        << file << ".debug in the symbols zip is not the build's";
+    const std::string id = BuildIdOf(fs::path(WINDOWS_BIN_DIR) / file);
+    EXPECT_EQ(id.size(), 33u) << file << " carries no build id of 16 bytes: " << id;
+    EXPECT_EQ(BuildIdOf(symbolFile), id) << file;
+  }
 }
 
 TEST_F(ReleaseZip, ItsChangesListLeadsWithThisVersion) {
@@ -141,16 +194,25 @@ TEST_F(ReleaseZip, EveryMemberCarriesTheReleaseTimeNotTheTimeOfPacking) {
 
 TEST_F(ReleaseZip, IsTheSameBytesWhenPackedFromFilesOfOtherTimesAndModes) {
   const fs::path first = Pack();
-  // The same files as another build leaves them: written at another time, other permissions.
-  const fs::path copies = folder_ / "bin-copy";
-  fs::create_directories(copies);
+  // The same files as another build leaves them: written at another time, other permissions,
+  // the symbol files in the symbols folder beside the bin folder.
+  const fs::path copies = folder_ / "build-copy";
   for (const std::string& file : kShippedFiles) {
-    fs::copy_file(fs::path(WINDOWS_BIN_DIR) / file, copies / file);
-    fs::last_write_time(copies / file, fs::file_time_type::clock::now() + std::chrono::hours(30));
-    fs::permissions(copies / file, fs::perms::owner_all);
+    for (const auto& [from, to] :
+         {std::pair{fs::path(WINDOWS_BIN_DIR) / file, copies / "bin" / file},
+          std::pair{kWindowsSymbolsDir / (file + ".debug"),
+                    copies / "symbols" / (file + ".debug")}}) {
+      fs::create_directories(to.parent_path());
+      fs::copy_file(from, to);
+      fs::last_write_time(to, fs::file_time_type::clock::now() + std::chrono::hours(30));
+      fs::permissions(to, fs::perms::owner_all);
+    }
   }
-  const fs::path second = Pack(copies.string(), "dist-again");
+  const fs::path second = Pack((copies / "bin").string(), "dist-again");
   EXPECT_TRUE(FileText(first) == FileText(second)) << "the two zips differ";
+  EXPECT_TRUE(FileText(first.string() + ".sha256") == FileText(second.string() + ".sha256"));
+  EXPECT_TRUE(FileText(SymbolsZipBeside(first)) == FileText(SymbolsZipBeside(second)))
+      << "the two symbols zips differ";
 }
 
 }  // namespace

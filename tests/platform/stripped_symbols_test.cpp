@@ -1,9 +1,14 @@
 // A stripped PE file finds its functions and globals through the symbol file its link wrote:
-// where the build puts it, beside a copy of the file, and never from another link's file.
+// where the build puts it, beside a copy of the file, and never from another link's file, nor
+// from one of another build whose layout is the same but whose build id is not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/standin/pe/pe_symbol_file.h"
 #include "platform/standin/standin.h"
@@ -36,6 +41,20 @@ fs::path CopyOfBrenmoth(const fs::path& root, const std::string& folder) {
   return copy;
 }
 
+std::vector<uint8_t> BytesOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The build id of a PE file through the reader under test.
+std::vector<uint8_t> BuildIdThroughTheReader(const fs::path& path) {
+  const std::vector<uint8_t> bytes = BytesOf(path);
+  standin::pe::Headers headers;
+  std::string problem;
+  EXPECT_TRUE(standin::pe::ReadHeaders(bytes, &headers, &problem)) << path << ": " << problem;
+  return standin::pe::BuildIdOf(bytes, headers);
+}
+
 TEST_F(LibraryFolderTest, ShippedOrvaneKeepsNoSymbolsAndTakesThemFromTheBuildsSymbolsFolder) {
   const fs::path shipped = WindowsBuildFile("bin", "Orvane.asi");
   const fs::path symbolFile = standin::pe::SymbolFileOf(shipped);
@@ -54,6 +73,32 @@ TEST_F(LibraryFolderTest, ACopyFindsItsSymbolsInTheSymbolFileBesideIt) {
   fs::copy_file(WindowsBuildFile("symbols", "Brenmoth.asi.debug"), copy.string() + ".debug");
   EXPECT_EQ(standin::pe::SymbolFileOf(copy), fs::path(copy.string() + ".debug"));
   EXPECT_TRUE(FindsDllMain(copy));
+}
+
+TEST_F(LibraryFolderTest, AShippedFileAndItsSymbolFileCarryTheSameBuildId) {
+  for (const char* name : {"Orvane.asi", "Brenmoth.asi"}) {
+    const std::vector<uint8_t> id = BuildIdThroughTheReader(WindowsBuildFile("bin", name));
+    EXPECT_EQ(id.size(), 20u) << name << ": a GUID and an age";
+    EXPECT_EQ(BuildIdThroughTheReader(WindowsBuildFile("symbols", std::string(name) + ".debug")),
+              id)
+        << name;
+  }
+}
+
+TEST_F(LibraryFolderTest, ASymbolFileOfTheSameLayoutButAnotherBuildIdIsNotTaken) {
+  const fs::path copy = CopyOfBrenmoth(root_, "rebuilt");
+  // The symbol file as another build of the same layout would leave it: one byte of the GUID
+  // after its CodeView record's "RSDS" differs.
+  std::vector<uint8_t> symbols = BytesOf(WindowsBuildFile("symbols", "Brenmoth.asi.debug"));
+  const std::string rsds = "RSDS";
+  const auto record = std::search(symbols.begin(), symbols.end(), rsds.begin(), rsds.end());
+  ASSERT_NE(record, symbols.end());
+  record[4] ^= 0x01;
+  std::ofstream(copy.string() + ".debug", std::ios::binary)
+      .write(reinterpret_cast<const char*>(symbols.data()),
+             static_cast<std::streamsize>(symbols.size()));
+  EXPECT_EQ(standin::pe::SymbolFileOf(copy), fs::path());
+  EXPECT_FALSE(FindsDllMain(copy));
 }
 
 TEST_F(LibraryFolderTest, ASymbolFileFromAnotherLinkIsNotTaken) {

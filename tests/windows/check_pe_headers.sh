@@ -2,7 +2,8 @@
 # A shipped file must load on a clean Windows: an i386 PE image that exports
 # nothing and imports only system DLLs (no toolchain runtime DLLs). It is the
 # lean file a player gets: no debug sections, no symbol table (both stay in the
-# build's symbols/ folder), and a version resource for the file's properties.
+# build's symbols/ folder), a build id that ties it to its symbol file, and a
+# version resource for the file's properties.
 set -euo pipefail
 file=$1
 headers=$(i686-w64-mingw32-objdump -f "$file")
@@ -23,6 +24,15 @@ names=$(sed -n '/^Number in:/,/^Table Addresses/p' <<<"$dump" |
 sections=$(i686-w64-mingw32-objdump -h "$file")
 if grep -qE '^ +[0-9]+ \.debug' <<<"$sections"; then fail "keeps debug sections"; fi
 if grep -q 'HAS_SYMS' <<<"$headers"; then fail "keeps a symbol table"; fi
+# The PE debug directory holds one entry, the build id: a CodeView record in its
+# own section (not a debug section), naming no PDB file (no build path).
+grep -q '^There is a debug directory in \.buildid at ' <<<"$dump" ||
+  fail "has no debug directory in a .buildid section"
+records=$(grep -cE '^ +[0-9]+ +[A-Za-z]+ +[0-9a-f]{8} [0-9a-f]{8} [0-9a-f]{8}$' <<<"$dump" || true)
+[ "$records" -eq 1 ] || fail "has $records debug directory entries, not one build id"
+grep -qE '^ +2 +CodeView ' <<<"$dump" || fail "its debug directory entry is no CodeView record"
+grep -qE '^\(format RSDS signature [0-9a-f]{32} age 1 pdb \(none\)\)$' <<<"$dump" ||
+  fail "carries no 16-byte build id (or names a PDB file)"
 # The resource directory's type table lists RT_VERSION (16) at its first level,
 # and the resource says what the file is, in the release's one version.
 grep -qE '^0[0-9a-f]+ +Entry: ID: 0x000010,' <<<"$dump" || fail "has no version resource"
@@ -44,5 +54,5 @@ for dll in "${dlls[@]}"; do
     *) fail "imports a non-system DLL: $dll" ;;
   esac
 done
-echo "$file: i386 PE, nothing exported, no debug sections or symbols, a version resource," \
+echo "$file: i386 PE, nothing exported, no debug sections or symbols, a build id, a version resource," \
   "imports: ${dlls[*]}"

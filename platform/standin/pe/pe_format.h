@@ -31,6 +31,7 @@ constexpr int kDirectoryExport = 0;
 constexpr int kDirectoryImport = 1;
 constexpr int kDirectoryResource = 2;
 constexpr int kDirectoryBaseReloc = 5;
+constexpr int kDirectoryDebug = 6;
 constexpr int kDirectoryTls = 9;
 constexpr int kDirectoryCount = 16;
 
@@ -149,6 +150,23 @@ struct TlsDirectory32 {
   uint32_t characteristics;
 };
 static_assert(sizeof(TlsDirectory32) == 24);
+
+// IMAGE_DEBUG_DIRECTORY: one entry of the debug directory, whose data lies at a file offset.
+struct DebugDirectoryEntry {
+  uint32_t characteristics;
+  uint32_t timeDateStamp;
+  uint16_t majorVersion;
+  uint16_t minorVersion;
+  uint32_t type;
+  uint32_t sizeOfData;
+  uint32_t addressOfRawData;
+  uint32_t pointerToRawData;
+};
+static_assert(sizeof(DebugDirectoryEntry) == 28);
+constexpr uint32_t kDebugTypeCodeView = 2;  // IMAGE_DEBUG_TYPE_CODEVIEW
+// A CodeView record of the PDB 7.0 form: "RSDS", a 16-byte GUID and a 4-byte age, then a name.
+constexpr uint32_t kCodeViewRsdsSignature = 0x53445352;
+constexpr uint32_t kCodeViewIdSize = 20;  // the GUID and the age: the record's id
 
 // One record of the COFF symbol table (18 bytes, unaligned in the file).
 constexpr size_t kCoffSymbolSize = 18;

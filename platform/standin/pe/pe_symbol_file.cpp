@@ -25,7 +25,47 @@ bool ReadFileSymbols(const std::vector<uint8_t>& bytes, Headers* headers,
          ReadCoffSymbols(bytes, *headers, symbols, &problem);
 }
 
+// The file offset of an RVA that lies in a section's file bytes; false when none holds it.
+bool FileOffsetOf(const Headers& headers, uint32_t rva, uint32_t* offset) {
+  for (const Section& section : headers.sections) {
+    if (rva >= section.rva && rva - section.rva < section.rawSize) {
+      *offset = section.rawOffset + (rva - section.rva);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The debug directory's entries; none when the file has no debug directory or it lies outside.
+std::vector<DebugDirectoryEntry> DebugDirectoryOf(std::span<const uint8_t> file,
+                                                  const Headers& headers) {
+  const DataDirectory& directory = headers.directories[kDirectoryDebug];
+  uint32_t offset = 0;
+  if (directory.size == 0 || !FileOffsetOf(headers, directory.virtualAddress, &offset)) return {};
+  std::vector<DebugDirectoryEntry> entries;
+  for (uint32_t i = 0; i < directory.size / sizeof(DebugDirectoryEntry); ++i) {
+    DebugDirectoryEntry entry{};
+    if (!ReadAt(file, offset + uint64_t{i} * sizeof entry, &entry)) break;
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
 }  // namespace
+
+std::vector<uint8_t> BuildIdOf(std::span<const uint8_t> file, const Headers& headers) {
+  for (const DebugDirectoryEntry& entry : DebugDirectoryOf(file, headers)) {
+    uint32_t signature = 0;
+    if (entry.type != kDebugTypeCodeView || entry.sizeOfData < 4 + kCodeViewIdSize ||
+        !ReadAt(file, entry.pointerToRawData, &signature) || signature != kCodeViewRsdsSignature ||
+        file.size() - entry.pointerToRawData < 4 + kCodeViewIdSize) {
+      continue;
+    }
+    const auto id = file.begin() + entry.pointerToRawData + 4;
+    return {id, id + kCodeViewIdSize};
+  }
+  return {};
+}
 
 std::vector<std::filesystem::path> SymbolFilePlaces(const std::filesystem::path& file) {
   const std::filesystem::path name = file.filename().string() + ".debug";
@@ -45,12 +85,15 @@ bool SymbolFileFits(const Headers& image, const Headers& symbolFile) {
 }
 
 std::filesystem::path FindSymbolFile(const std::filesystem::path& file, const Headers& image) {
+  const std::vector<uint8_t> id = BuildIdOf(FileBytes(file), image);
   for (const std::filesystem::path& place : SymbolFilePlaces(file)) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(place, error)) continue;
+    const std::vector<uint8_t> bytes = FileBytes(place);
     Headers headers;
     std::string problem;
-    if (ReadHeaders(FileBytes(place), &headers, &problem) && SymbolFileFits(image, headers)) {
+    if (ReadHeaders(bytes, &headers, &problem) && SymbolFileFits(image, headers) &&
+        (id.empty() || BuildIdOf(bytes, headers) == id)) {
       return place;
     }
   }

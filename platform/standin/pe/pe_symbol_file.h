@@ -6,7 +6,9 @@
 // Portable like pe_headers.h: it reads files and maps nothing, so a Windows program can share it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 #include "platform/standin/pe/pe_headers.h"
@@ -23,7 +25,14 @@ std::vector<std::filesystem::path> SymbolFilePlaces(const std::filesystem::path&
 // sections (name, RVA and size, in order) before the debug sections it adds.
 bool SymbolFileFits(const Headers& image, const Headers& symbolFile);
 
-// The first place that holds a symbol file fitting the image, or an empty path.
+// The build id a PE file carries (the GUID and age of the CodeView record in its debug
+// directory, which the link derives from the file's content and the symbol file keeps); empty
+// when it has none.
+std::vector<uint8_t> BuildIdOf(std::span<const uint8_t> file, const Headers& headers);
+
+// The first place that holds a symbol file fitting the image and, where the image carries a
+// build id, carrying the same (another build of the same layout would name wrong symbols), or
+// an empty path.
 std::filesystem::path FindSymbolFile(const std::filesystem::path& file, const Headers& image);
 
 // The symbol file a stripped PE file takes its symbols from: empty when the file keeps its own
