@@ -11,6 +11,7 @@
 
 #include "tests/e2e/builds.h"
 #include "tests/rules/brenmoth_template.h"
+#include "tests/same_bytes.h"
 #include "tests/scratch_folder.h"
 
 namespace e2e {
@@ -21,29 +22,12 @@ namespace fs = std::filesystem;
 // A game folder of its own for each run, removed afterwards.
 using GameFolder = test_support::ScratchFolder;
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Equal bytes, or where they first differ (a whole file would bury the message).
-testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
-  if (actual == expected) return testing::AssertionSuccess();
-  std::size_t at = 0;
-  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-  const auto around = [at](const std::string& text) {
-    const std::size_t from = at < 20 ? 0 : at - 20;
-    return testing::PrintToString(text.substr(from, 40));
-  };
-  return testing::AssertionFailure()
-         << actual.size() << " bytes where " << expected.size() << " were expected; first "
-         << "difference at byte " << at << ": " << around(actual) << " where " << around(expected)
-         << " was expected";
-}
+using test_support::ReadBytes;
+using test_support::SameBytes;
 
 // The anim-group table the host reaches after Brenmoth loaded from this game folder.
 nlohmann::json AnimTable(const Build& build, const GameFolder& game) {
