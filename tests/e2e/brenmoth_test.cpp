@@ -29,10 +29,12 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 using test_support::ReadBytes;
 using test_support::SameBytes;
 
-// The anim-group table the host reaches after Brenmoth loaded from this game folder.
-nlohmann::json AnimTable(const Build& build, const GameFolder& game) {
-  const test_support::ProgramRun run = RunHostSim("anim-table --game-dir " + game.path().string() +
-                                                  " --plugin " + PluginFile(build, "Brenmoth.asi"));
+// The anim-group table the host reaches after Brenmoth loaded from this game folder (and was
+// then freed that many times).
+nlohmann::json AnimTable(const Build& build, const GameFolder& game, int frees = 0) {
+  const test_support::ProgramRun run =
+      RunHostSim("anim-table --game-dir " + game.path().string() + " --plugin " +
+                 PluginFile(build, "Brenmoth.asi") + " --free-after-load " + std::to_string(frees));
   EXPECT_EQ(run.status, 0) << build.name;
   return nlohmann::json::parse(run.output, nullptr, false);
 }
@@ -85,6 +87,22 @@ TEST(BrenmothModifiedFile, GivesTheHostTheAddedAnimationOnBothBuilds) {
   EXPECT_EQ(man.at("anims").back(),
             nlohmann::json::parse(R"({"name": "walk_civi", "id": 173, "flags": 354})"));
   EXPECT_EQ(tables[1], tables[0]);
+}
+
+// The host keeps reading the table and the groups it points into for as long as it runs, so
+// neither a loader's FreeLibrary nor more of them (another plug-in's) may take them away.
+TEST(BrenmothFreedAfterLoading, LeavesTheHostTheSameTableOnBothBuilds) {
+  for (const Build* build : {&kLinuxBuild, &kWindowsBuild}) {
+    GameFolder loaded(std::string("e2e-loaded-") + build->name);
+    const nlohmann::json table = AnimTable(*build, loaded);
+    ASSERT_TRUE(table.is_array());
+    ASSERT_EQ(table.size(), 61u);
+    for (int frees : {1, 3}) {
+      SCOPED_TRACE(std::string(build->name) + ", freed " + std::to_string(frees) + " times");
+      GameFolder freed(std::string("e2e-freed-") + build->name);
+      EXPECT_EQ(AnimTable(*build, freed, frees), table);
+    }
+  }
 }
 
 }  // namespace
