@@ -47,9 +47,9 @@ TEST(TemplateFromProgram, IsTheTemplateTheLinuxPluginWritesInThatHost) {
   EXPECT_TRUE(test_support::SameBytes(test_support::ReadBytes(game.File("base.dat")), written));
 }
 
-class OtherHosts : public testing::TestWithParam<const char*> {};
+class TemplateFromProgramOnOtherHosts : public testing::TestWithParam<const char*> {};
 
-TEST_P(OtherHosts, GiveNoTemplateAndSayWhy) {
+TEST_P(TemplateFromProgramOnOtherHosts, GiveNoTemplateAndSayWhy) {
   test_support::ScratchFolder game("e2e-program-template-other");
   WriteProgramFile(GetParam(), game.path());
 
@@ -63,7 +63,8 @@ TEST_P(OtherHosts, GiveNoTemplateAndSayWhy) {
   EXPECT_FALSE(fs::exists(game.File("base.dat")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, OtherHosts, testing::Values("title3", "unknown", "release5"),
+INSTANTIATE_TEST_SUITE_P(Hosts, TemplateFromProgramOnOtherHosts,
+                         testing::Values("title3", "unknown", "release5"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

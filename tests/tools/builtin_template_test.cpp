@@ -155,7 +155,7 @@ std::vector<std::string> Entries(const fs::path& folder) {
   return names;
 }
 
-class WriteTemplate : public testing::Test {
+class TemplateFromGame : public testing::Test {
  protected:
   // The command's options for the game folder.
   checkgame::CheckOptions Options() const {
@@ -177,7 +177,7 @@ class WriteTemplate : public testing::Test {
   std::string out_;
 };
 
-TEST_F(WriteTemplate, WritesTheTableThePointersLeadToAsTheTemplateLaysItOut) {
+TEST_F(TemplateFromGame, WritesTheTableThePointersLeadToAsTheTemplateLaysItOut) {
   const std::vector<BuiltInGroup> groups = SmallGroups();
   TableProgram table(groups);
 
@@ -191,7 +191,7 @@ TEST_F(WriteTemplate, WritesTheTableThePointersLeadToAsTheTemplateLaysItOut) {
   EXPECT_EQ(Entries(game()), (std::vector<std::string>{"base.dat", "game.exe"}));
 }
 
-TEST_F(WriteTemplate, GivesTheSameTextToTheLibrarysCallers) {
+TEST_F(TemplateFromGame, GivesTheSameTextToTheLibrarysCallers) {
   const std::vector<BuiltInGroup> groups = SmallGroups();
   TableProgram table(groups);
   table.program().Write(game() / "game.exe");
@@ -207,7 +207,7 @@ TEST_F(WriteTemplate, GivesTheSameTextToTheLibrarysCallers) {
                         ": cannot open the file");
 }
 
-TEST_F(WriteTemplate, FillsAnEmptyFileAndLeavesOneWithContentAsItIs) {
+TEST_F(TemplateFromGame, FillsAnEmptyFileAndLeavesOneWithContentAsItIs) {
   TableProgram table(SmallGroups());
   std::ofstream(Output()).close();
   EXPECT_EQ(Run(table.program(), Output()), checkgame::kReady) << out_;
@@ -222,7 +222,7 @@ TEST_F(WriteTemplate, FillsAnEmptyFileAndLeavesOneWithContentAsItIs) {
                       "first; no template written\n");
 }
 
-TEST_F(WriteTemplate, SaysWhereItCannotWriteAndLeavesNoFileBehind) {
+TEST_F(TemplateFromGame, SaysWhereItCannotWriteAndLeavesNoFileBehind) {
   TableProgram table(SmallGroups());
   const fs::path output = game() / "missing" / "base.dat";
 
@@ -234,7 +234,7 @@ TEST_F(WriteTemplate, SaysWhereItCannotWriteAndLeavesNoFileBehind) {
   EXPECT_EQ(Entries(game()), (std::vector<std::string>{"game.exe"}));
 }
 
-TEST_F(WriteTemplate, SaysSoWhenTheFolderHoldsNoProgram) {
+TEST_F(TemplateFromGame, SaysSoWhenTheFolderHoldsNoProgram) {
   out_.clear();
   EXPECT_EQ(checkgame::WriteTemplateOfGame(Options(), Output(), out_), checkgame::kNoGame);
   EXPECT_EQ(out_, "no game program: " + game().string() +
@@ -255,9 +255,10 @@ void PrintTo(const OtherBuildCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class OtherBuilds : public WriteTemplate, public testing::WithParamInterface<OtherBuildCase> {};
+class TemplateFromGameOnOtherBuilds : public TemplateFromGame,
+                                      public testing::WithParamInterface<OtherBuildCase> {};
 
-TEST_P(OtherBuilds, WriteNothingAndSayWhy) {
+TEST_P(TemplateFromGameOnOtherBuilds, WriteNothingAndSayWhy) {
   const OtherBuildCase& c = GetParam();
   // The table itself is there: the build alone decides.
   TableProgram table(SmallGroups());
@@ -273,7 +274,7 @@ TEST_P(OtherBuilds, WriteNothingAndSayWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Builds, OtherBuilds,
+    Builds, TemplateFromGameOnOtherBuilds,
     testing::Values(OtherBuildCase{"Title3", tool_test::kTitle3, "title 3, the supported build"},
                     OtherBuildCase{"TitleVRelease5",
                                    {{0x667C45, tool_test::kProbe}},
@@ -294,9 +295,10 @@ void PrintTo(const BrokenTableCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class BrokenTables : public WriteTemplate, public testing::WithParamInterface<BrokenTableCase> {};
+class TemplateFromGameOfBrokenTables : public TemplateFromGame,
+                                       public testing::WithParamInterface<BrokenTableCase> {};
 
-TEST_P(BrokenTables, WriteNothingAndSayWhereTheTableBreaks) {
+TEST_P(TemplateFromGameOfBrokenTables, WriteNothingAndSayWhereTheTableBreaks) {
   const BrokenTableCase& c = GetParam();
   TableProgram table(SmallGroups());
   c.breakIt(table);
@@ -323,7 +325,7 @@ std::function<std::string(const TableProgram&)> Says(const std::string& reason) 
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Tables, BrokenTables,
+    Tables, TemplateFromGameOfBrokenTables,
     testing::Values(
         BrokenTableCase{
             "GroupNameOutsideEverySection",
