@@ -222,6 +222,18 @@ TEST_F(TemplateFromGame, FillsAnEmptyFileAndLeavesOneWithContentAsItIs) {
                       "first; no template written\n");
 }
 
+TEST_F(TemplateFromGame, SaysSoWhenTheFileNamedIsAFolder) {
+  TableProgram table(SmallGroups());
+  fs::create_directory(Output());
+
+  EXPECT_EQ(Run(table.program(), Output()), checkgame::kProblem);
+
+  EXPECT_EQ(out_, Output().string() +
+                      " is a folder: give the name of the file to write; no template written\n");
+  EXPECT_EQ(Entries(game()), (std::vector<std::string>{"base.dat", "game.exe"}));
+  EXPECT_TRUE(fs::is_empty(Output()));
+}
+
 TEST_F(TemplateFromGame, SaysWhereItCannotWriteAndLeavesNoFileBehind) {
   TableProgram table(SmallGroups());
   const fs::path output = game() / "missing" / "base.dat";

@@ -314,6 +314,12 @@ int WriteTemplateOfGame(const CheckOptions& options, const fs::path& output, std
     out += program->string() + ": " + reason + "; no template written\n";
     return kProblem;
   }
+  std::error_code folderError;
+  if (fs::is_directory(output, folderError)) {
+    out += output.string() + " is a folder: give the name of the file to write; no template " +
+           "written\n";
+    return kProblem;
+  }
   if (!IsMissingOrEmpty(output)) {
     out += output.string() +
            " already holds something, and Brenmoth's template is only ever written into a "
