@@ -353,18 +353,17 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenTableCase{"AnimationNamesOutsideEverySection",
                         [](TableProgram& t) { t.SetEntryWord(0, kNames, 0x00A00000); },
                         [](const TableProgram& t) {
-                          return "group 1 (man): animation 1 of 2 (its name pointer at "
-                                 "0x00A00000, its descriptor at " +
-                                 Hex(t.EntryWord(0, kDescriptors)) +
-                                 ") do not lie whole in the file's sections";
+                          return "group 1 (man): animation 1 of 2 does not lie whole in the "
+                                 "file's sections (its name pointer at 0x00A00000, its "
+                                 "descriptor at " +
+                                 Hex(t.EntryWord(0, kDescriptors)) + ")";
                         }},
         BrokenTableCase{"DescriptorsRunningPastTheirSection",
                         [](TableProgram& t) { t.SetEntryWord(3, kDescriptors, 0x00687FFC); },
                         [](const TableProgram& t) {
-                          return "group 4 (group3): animation 1 of 3 (its name pointer at " +
-                                 Hex(t.EntryWord(3, kNames)) +
-                                 ", its descriptor at 0x00687FFC) do not lie whole in the file's "
-                                 "sections";
+                          return "group 4 (group3): animation 1 of 3 does not lie whole in "
+                                 "the file's sections (its name pointer at " +
+                                 Hex(t.EntryWord(3, kNames)) + ", its descriptor at 0x00687FFC)";
                         }},
         BrokenTableCase{"CountBeyondAnyTable",
                         [](TableProgram& t) { t.SetEntryWord(1, kCount, 0xFFFFFFFF); },

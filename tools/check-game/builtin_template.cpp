@@ -157,9 +157,13 @@ class TableCopier {
   // One group: its two names, its numbers, and its animations' names and descriptors.
   bool CopyGroup(uint32_t group, const EntryWords& entry, uint32_t& anims, GroupCopy& copy,
                  std::string& reason) {
-    if (!CopyText(entry.groupName, copy.name) || !CopyText(entry.blockName, copy.block)) {
-      reason = GroupLabel(group, copy.name) + ": its " + (copy.name.empty() ? "" : "block ") +
-               "name at " + Hex(copy.name.empty() ? entry.groupName : entry.blockName) +
+    if (!CopyText(entry.groupName, copy.name)) {
+      reason = GroupLabel(group, "") + ": its name at " + Hex(entry.groupName) +
+               " does not lie whole in the file's sections";
+      return false;
+    }
+    if (!CopyText(entry.blockName, copy.block)) {
+      reason = GroupLabel(group, copy.name) + ": its block name at " + Hex(entry.blockName) +
                " does not lie whole in the file's sections";
       return false;
     }
@@ -174,10 +178,10 @@ class TableCopier {
     for (uint32_t anim = 0; anim < entry.groupAnimCount; ++anim) {
       if (!CopyAnim(entry, anim, copy)) {
         reason = GroupLabel(group, copy.name) + ": animation " + std::to_string(anim + 1) + " of " +
-                 std::to_string(entry.groupAnimCount) + " (its name pointer at " +
+                 std::to_string(entry.groupAnimCount) +
+                 " does not lie whole in the file's sections (its name pointer at " +
                  Hex(entry.animNames + 4 * anim) + ", its descriptor at " +
-                 Hex(entry.animDescriptors + 8 * anim) +
-                 ") do not lie whole in the file's sections";
+                 Hex(entry.animDescriptors + 8 * anim) + ")";
         return false;
       }
     }
