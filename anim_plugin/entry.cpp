@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kDataFileName = "Brenmoth.dat";
 
 // The groups read at start-up. The host keeps pointers into them, so they
-// live, unchanged, until the plug-in is unloaded.
+// live, unchanged, until the process ends: the module is pinned first.
 GroupList groupList;
 
 // The table the host reads from start-up on; never released.
@@ -29,10 +29,20 @@ const HostAnimGroupEntry* HostAnimGroupTable() {
   return HostPointer<const HostAnimGroupEntry>(kHostAnimGroupTable);
 }
 
-// Template, read, table, then the eight operands; nothing on a foreign host,
-// whose memory at our addresses may hold anything.
+// Keeps our module loaded until the process ends, however often a loader or
+// another plug-in frees it: the host reads the table and the groups it points
+// into for as long as it runs. False when the system would not pin it.
+bool PinOwnModule() {
+  win::Module self = nullptr;
+  return GetModuleHandleExW(win::kModuleFlagPin | win::kModuleFlagFromAddress,
+                            reinterpret_cast<const win::WChar*>(&DllMain), &self) != win::kFalse;
+}
+
+// Pin, template, read, table, then the eight operands; nothing on a foreign
+// host, whose memory at our addresses may hold anything, and nothing where the
+// module could be unloaded under the host.
 void StartUp() {
-  if (!IsSupportedHost()) return;
+  if (!IsSupportedHost() || !PinOwnModule()) return;
   WriteTemplate(kDataFileName, HostAnimGroupTable(), kHostAnimGroupCount);
   ReadDataFile(kDataFileName, groupList);
   ReplacementTable table =

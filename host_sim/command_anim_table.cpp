@@ -20,8 +20,9 @@ std::string AbsolutePath(const std::string& path) {
   return error ? path : resolved.string();
 }
 
-// Builds title V, loads the plug-in from the game folder and prints the table.
-int RunAnimTable(const std::string& gameDir, const std::string& plugin) {
+// Builds title V, loads the plug-in from the game folder, frees it `frees` times and prints the
+// table.
+int RunAnimTable(const std::string& gameDir, const std::string& plugin, int frees) {
   const std::string pluginPath = AbsolutePath(plugin);
   HostImage image(HostKind::TitleV);
   // The plug-in finds its data file in the current folder, as in the game. A
@@ -32,10 +33,18 @@ int RunAnimTable(const std::string& gameDir, const std::string& plugin) {
     std::fprintf(stderr, "cannot enter the game folder %s\n", gameDir.c_str());
     return 2;
   }
-  if (LoadPlugin(pluginPath) == nullptr) {
+  void* module = LoadPlugin(pluginPath);
+  if (module == nullptr) {
     std::fprintf(stderr, "host-sim anim-table: %s\n",
                  PluginLoadFailure(pluginPath, HostKind::TitleV).c_str());
     return 1;
+  }
+  for (int free = 1; free <= frees; ++free) {
+    if (!FreePlugin(module)) {
+      std::fprintf(stderr, "host-sim anim-table: FreeLibrary %d of %s failed\n", free,
+                   pluginPath.c_str());
+      return 1;
+    }
   }
   const std::vector<HostGroupView> groups = ReadTableThroughHostCode();
   std::printf("%s\n", AnimTableJson(groups).c_str());
@@ -62,7 +71,13 @@ void AddAnimTableCommand(CLI::App& app, int& exitCode) {
                    "reads (and, when empty or missing, writes) Brenmoth.dat")
       ->required();
   command->add_option("--plugin", plugin, "The plug-in file to load")->check(CLI::ExistingFile);
-  command->callback([&exitCode] { exitCode = RunAnimTable(gameDir, plugin); });
+  static int frees = 0;
+  command
+      ->add_option("--free-after-load", frees,
+                   "Call FreeLibrary on the plug-in this many times after it loaded, as its "
+                   "loader or another plug-in may, before the table is read")
+      ->check(CLI::NonNegativeNumber);
+  command->callback([&exitCode] { exitCode = RunAnimTable(gameDir, plugin, frees); });
 }
 
 }  // namespace hostsim

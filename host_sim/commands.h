@@ -13,5 +13,6 @@ void AddAnimTableCommand(CLI::App& app, int& exitCode);
 void AddMenuCommand(CLI::App& app, int& exitCode);
 void AddDriveCommand(CLI::App& app, int& exitCode);
 void AddFramesCommand(CLI::App& app, int& exitCode);
+void AddProgramFileCommand(CLI::App& app, int& exitCode);
 
 }  // namespace hostsim

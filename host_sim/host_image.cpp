@@ -221,6 +221,10 @@ void* LoadPlugin(const std::string& path) {
   return platform::LoadLibraryFile(path);
 }
 
+bool FreePlugin(void* module) {
+  return platform::FreeLibraryOnce(module);
+}
+
 std::string PluginFileFault() {
   return platform::LibraryFileFault();
 }

@@ -110,6 +110,10 @@ class HostImage {
 // handle, or null when the plug-in refused to load.
 void* LoadPlugin(const std::string& path);
 
+// Gives back one reference to a loaded plug-in, as its loader or another plug-in that loaded
+// it may (FreeLibrary); false when the system refused.
+bool FreePlugin(void* module);
+
 // After LoadPlugin gave null: why the file itself could not be loaded (not a library, a bad PE
 // file, an import the stand-in lacks), from the loader; empty when the plug-in loaded and then
 // refused the host (its DllMain answered FALSE), which is the plug-in's own verdict.

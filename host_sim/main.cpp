@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   hostsim::AddMenuCommand(app, exitCode);
   hostsim::AddDriveCommand(app, exitCode);
   hostsim::AddFramesCommand(app, exitCode);
+  hostsim::AddProgramFileCommand(app, exitCode);
   hostsim::platform::UseLineFeedOutput();
   try {
     app.parse(argc, argv);

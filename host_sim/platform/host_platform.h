@@ -70,6 +70,9 @@ std::string LibraryFileFault();
 void* FindSymbol(void* module, const char* symbol, uint32_t* size = nullptr);
 // A loaded library by its file's base name ("debugmenu.dll", any case), or null.
 void* FindLoadedLibrary(const char* baseName);
+// Gives back one reference to a loaded library (FreeLibrary), as a loader or another plug-in
+// that loaded it may; false when the system refused.
+bool FreeLibraryOnce(void* module);
 // Unloads what LoadLibraryFile loaded, so the next load starts from fresh globals where the
 // system allows it.
 void UnloadLibraries();

@@ -130,6 +130,10 @@ void* FindLoadedLibrary(const char* baseName) {
   return standin::FindModule(baseName);
 }
 
+bool FreeLibraryOnce(void* module) {
+  return FreeLibrary(static_cast<win::Module>(module)) != win::kFalse;
+}
+
 void UnloadLibraries() {
   standin::UnloadAll();
 }

@@ -537,6 +537,10 @@ void* FindLoadedLibrary(const char* baseName) {
   return GetModuleHandleA(baseName);
 }
 
+bool FreeLibraryOnce(void* module) {
+  return FreeLibrary(static_cast<HMODULE>(module)) != FALSE;
+}
+
 void UnloadLibraries() {
   LoadedLibraries& libraries = Libraries();
   for (auto module = libraries.loaded.rbegin(); module != libraries.loaded.rend(); ++module) {

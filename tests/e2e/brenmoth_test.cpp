@@ -11,6 +11,7 @@
 
 #include "tests/e2e/builds.h"
 #include "tests/rules/brenmoth_template.h"
+#include "tests/same_bytes.h"
 #include "tests/scratch_folder.h"
 
 namespace e2e {
@@ -21,34 +22,19 @@ namespace fs = std::filesystem;
 // A game folder of its own for each run, removed afterwards.
 using GameFolder = test_support::ScratchFolder;
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Equal bytes, or where they first differ (a whole file would bury the message).
-testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
-  if (actual == expected) return testing::AssertionSuccess();
-  std::size_t at = 0;
-  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-  const auto around = [at](const std::string& text) {
-    const std::size_t from = at < 20 ? 0 : at - 20;
-    return testing::PrintToString(text.substr(from, 40));
-  };
-  return testing::AssertionFailure()
-         << actual.size() << " bytes where " << expected.size() << " were expected; first "
-         << "difference at byte " << at << ": " << around(actual) << " where " << around(expected)
-         << " was expected";
-}
+using test_support::ReadBytes;
+using test_support::SameBytes;
 
-// The anim-group table the host reaches after Brenmoth loaded from this game folder.
-nlohmann::json AnimTable(const Build& build, const GameFolder& game) {
-  const test_support::ProgramRun run = RunHostSim("anim-table --game-dir " + game.path().string() +
-                                                  " --plugin " + PluginFile(build, "Brenmoth.asi"));
+// The anim-group table the host reaches after Brenmoth loaded from this game folder (and was
+// then freed that many times).
+nlohmann::json AnimTable(const Build& build, const GameFolder& game, int frees = 0) {
+  const test_support::ProgramRun run =
+      RunHostSim("anim-table --game-dir " + game.path().string() + " --plugin " +
+                 PluginFile(build, "Brenmoth.asi") + " --free-after-load " + std::to_string(frees));
   EXPECT_EQ(run.status, 0) << build.name;
   return nlohmann::json::parse(run.output, nullptr, false);
 }
@@ -101,6 +87,22 @@ TEST(BrenmothModifiedFile, GivesTheHostTheAddedAnimationOnBothBuilds) {
   EXPECT_EQ(man.at("anims").back(),
             nlohmann::json::parse(R"({"name": "walk_civi", "id": 173, "flags": 354})"));
   EXPECT_EQ(tables[1], tables[0]);
+}
+
+// The host keeps reading the table and the groups it points into for as long as it runs, so
+// neither a loader's FreeLibrary nor more of them (another plug-in's) may take them away.
+TEST(BrenmothFreedAfterLoading, LeavesTheHostTheSameTableOnBothBuilds) {
+  for (const Build* build : {&kLinuxBuild, &kWindowsBuild}) {
+    GameFolder loaded(std::string("e2e-loaded-") + build->name);
+    const nlohmann::json table = AnimTable(*build, loaded);
+    ASSERT_TRUE(table.is_array());
+    ASSERT_EQ(table.size(), 61u);
+    for (int frees : {1, 3}) {
+      SCOPED_TRACE(std::string(build->name) + ", freed " + std::to_string(frees) + " times");
+      GameFolder freed(std::string("e2e-freed-") + build->name);
+      EXPECT_EQ(AnimTable(*build, freed, frees), table);
+    }
+  }
 }
 
 }  // namespace

@@ -70,9 +70,9 @@ TEST_P(ReleaseFolder, LoadsBrenmothThenOrvaneAndEachMakesItsOwnWritesInThatOrder
   ASSERT_EQ(groups.size(), hostsim::BuiltInAnimGroups().size());
   for (const hostsim::HostGroupView& group : groups) EXPECT_EQ(group.disagreement, "");
   EXPECT_EQ(groups.front().name, "man");
-  // The camera plug-in took its extra reference and stays; Brenmoth keeps its one.
+  // The camera plug-in took its extra reference; Brenmoth pinned itself, which takes one too.
   EXPECT_EQ(standin::ModuleRefCount(orvane), 2);
-  EXPECT_EQ(standin::ModuleRefCount(brenmoth), 1);
+  EXPECT_EQ(standin::ModuleRefCount(brenmoth), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ReleaseFolder, testing::Values(kLinuxBuild, kWindowsBuild),

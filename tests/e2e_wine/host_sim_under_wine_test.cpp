@@ -156,9 +156,10 @@ TEST(ShowcaseUnderWine, WritesTheLinuxBuildsTracePlotAndPageByteForByte) {
 // ---- Brenmoth ------------------------------------------------------------------------
 
 // The table the host reaches after Brenmoth loaded from the game folder, in either host.
-nlohmann::json TableUnderWine(const Folder& game, int* status) {
-  const test_support::ProgramRun run = RunHostSimUnderWine(
-      "anim-table --game-dir " + game.path().string() + " --plugin " + Brenmoth());
+nlohmann::json TableUnderWine(const Folder& game, int* status, int frees = 0) {
+  const test_support::ProgramRun run =
+      RunHostSimUnderWine("anim-table --game-dir " + game.path().string() + " --plugin " +
+                          Brenmoth() + " --free-after-load " + std::to_string(frees));
   *status = run.status;
   return nlohmann::json::parse(run.output, nullptr, false);
 }
@@ -205,6 +206,22 @@ TEST(BrenmothUnderWine, ReadsAChangedFileAsOurLoaderDoes) {
   EXPECT_EQ(ours.at(0).at("count"), 174);
   EXPECT_EQ(wine, ours);
   EXPECT_TRUE(ReadBytes(wineGame.path() / "Brenmoth.dat") == text) << "a file with content stays";
+}
+
+TEST(BrenmothUnderWine, LeavesTheHostTheSameTableAfterBeingFreed) {
+  Folder ourGame("e2e-wine-freed-ours");
+  const nlohmann::json ours = TableInOurLoader(ourGame);
+  ASSERT_TRUE(ours.is_array());
+  ASSERT_EQ(ours.size(), 61u);
+  for (int frees : {1, 3}) {
+    SCOPED_TRACE("freed " + std::to_string(frees) + " times");
+    Folder wineGame("e2e-wine-freed-wine");
+    int status = 0;
+    const nlohmann::json wine = TableUnderWine(wineGame, &status, frees);
+    if (status == kWineNotRun) GTEST_SKIP() << "Wine cannot run here";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(wine, ours);
+  }
 }
 
 // ---- Both plug-ins from one game folder ----------------------------------------------

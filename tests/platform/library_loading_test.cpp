@@ -375,6 +375,26 @@ TEST_P(EachBuild, LastFreeLibraryDetachesAndUnloads) {
   EXPECT_EQ(GetLastError(), win::kErrorModNotFound) << "the handle names no loaded module";
 }
 
+// GET_MODULE_HANDLE_EX_FLAG_PIN: "The module stays loaded until the process is terminated, no
+// matter how many times FreeLibrary is called"; each of those calls still succeeds.
+TEST_P(EachBuild, PinnedLibraryOutlastsEveryFreeLibrary) {
+  Place(GetParam(), "fixture_entry.dll", programFolder_, "fixture_entry.dll");
+  const win::Module module = LoadLibraryA("fixture_entry");
+  ASSERT_NE(module, nullptr);
+  win::Module pinned = nullptr;
+  ASSERT_TRUE(GetModuleHandleExW(win::kModuleFlagPin | win::kModuleFlagFromAddress,
+                                 static_cast<const win::WChar*>(module), &pinned));
+  EXPECT_EQ(pinned, module);
+
+  constexpr win::Dword kSentinel = 0x4242;
+  SetLastError(kSentinel);
+  for (int free = 1; free <= 3; ++free) EXPECT_TRUE(FreeLibrary(module)) << "free " << free;
+
+  EXPECT_EQ(GetLastError(), kSentinel) << "a FreeLibrary that succeeds leaves the last error";
+  EXPECT_EQ(RecordedReasons(), (std::vector<win::Dword>{kStaticInitMark, win::kDllProcessAttach}));
+  EXPECT_EQ(services::kernel32::GetModuleHandleA("fixture_entry.dll"), module);
+}
+
 // The ELF fixtures' dependency, UnloadAll and the stand-in's reference counts.
 #if !defined(_WIN32)
 TEST_F(LibraryFolderTest, DependencysDllMainIsNotTheLibrarysOwn) {

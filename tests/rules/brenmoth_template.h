@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host_sim/anim_groups.h"
 
@@ -24,14 +25,14 @@ inline const char* const kCommentLines[] = {
     "# now you can use id 173 in game.",
     "# DON'T FORGET TO INCREASE GroupAnimCount!"};
 
-// The template of the simulated host, formatted here with the C library's
+// The template of a table of groups, formatted here with the C library's
 // field widths as the file format lays them down.
-inline std::string ExpectedTemplate() {
+inline std::string ExpectedTemplateOf(const std::vector<hostsim::BuiltInGroup>& groups) {
   std::string text;
   for (const char* line : kCommentLines) text += std::string(line) + "\n";
   text += "\n";
   char line[256];
-  for (const hostsim::BuiltInGroup& group : hostsim::BuiltInAnimGroups()) {
+  for (const hostsim::BuiltInGroup& group : groups) {
     std::snprintf(line, sizeof line, "%%%s %s%5d%5d\n", group.name.c_str(), group.block.c_str(),
                   group.initModelIndex, static_cast<int32_t>(group.anims.size()));
     text += line;
@@ -44,6 +45,11 @@ inline std::string ExpectedTemplate() {
     text += "\n";
   }
   return text;
+}
+
+// The template of the simulated host.
+inline std::string ExpectedTemplate() {
+  return ExpectedTemplateOf(hostsim::BuiltInAnimGroups());
 }
 
 // The same text with the line ends a Windows program writes in text mode.

@@ -40,12 +40,16 @@ class MadeProgram {
   // Puts bytes where the file holds the given host address, computed here
   // from the section table as a loader would map it.
   void Put(uint32_t address, const std::array<uint8_t, 4>& bytes) {
+    PutBytes(address, bytes.data(), bytes.size());
+  }
+  void PutBytes(uint32_t address, const void* bytes, std::size_t size) {
     const uint32_t relative = address - kImageBase;
     for (std::size_t i = 0; i < sections_.size(); ++i) {
       const MadeSection& section = sections_[i];
       if (relative >= section.virtualAddress &&
-          relative + 4 <= section.virtualAddress + section.rawSize) {
-        PutRaw(rawOffsets_[i] + (relative - section.virtualAddress), bytes);
+          relative + size <= section.virtualAddress + section.rawSize) {
+        std::memcpy(bytes_.data() + rawOffsets_[i] + (relative - section.virtualAddress), bytes,
+                    size);
         return;
       }
     }
@@ -62,6 +66,8 @@ class MadeProgram {
                static_cast<std::streamsize>(bytes_.size()));
   }
   const std::vector<uint8_t>& bytes() const { return bytes_; }
+  // Cuts the file short, as an interrupted copy leaves it.
+  void CutTo(std::size_t size) { bytes_.resize(size); }
 
  private:
   template <class T>

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/check-game/builtin_template.h"
 #include "tools/check-game/game_check.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,11 @@ int main(int argc, char** argv) {
   app.add_option("GAMEDIR", folder, "The game folder")->required()->check(CLI::ExistingDirectory);
   app.add_option("--exe", executable, "The game's program, when the search picks another file")
       ->check(CLI::ExistingFile);
+  std::string templateFile;
+  app.add_option("--write-template", templateFile,
+                 "Write the template Brenmoth writes on its first start, made from the game "
+                 "program's built-in anim groups, into FILE (a new or empty file) and do nothing "
+                 "else");
   app.add_flag("--details", options.details,
                "List every address checked, where it lies in the file and the bytes there");
   try {
@@ -33,7 +39,9 @@ int main(int argc, char** argv) {
   options.folder = folder;
   if (!executable.empty()) options.executable = executable;
   std::string report;
-  const int status = checkgame::CheckGameFolder(options, report);
+  const int status = templateFile.empty()
+                         ? checkgame::CheckGameFolder(options, report)
+                         : checkgame::WriteTemplateOfGame(options, templateFile, report);
   std::fputs(report.c_str(), stdout);
   return status;
 }

@@ -1,0 +1,33 @@
+// The template Brenmoth writes into an empty "Brenmoth.dat" on its first start, made from the
+// game's program file: title V's built-in anim-group table read through the section table, its
+// pointers followed as the loaded program would hold them, and formatted by the plug-in's own
+// template writer.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "tools/check-game/game_check.h"
+#include "tools/check-game/pe_image.h"
+
+namespace checkgame {
+
+// The template's text, lines ending in "\n", or nothing, with why in `reason`: the program is
+// not the build Brenmoth installs on (it then writes no template), or the file does not hold the
+// whole table. `reason` does not name the file; the caller knows which it read.
+std::optional<std::string> BuiltInTemplateText(const PeImage& image, std::string& reason);
+
+// The same for a program file on disk; `reason` names the file.
+std::optional<std::string> BuiltInTemplateOfProgram(const std::filesystem::path& program,
+                                                    std::string& reason);
+
+// check-game GAMEDIR --write-template FILE: finds the game's program as the folder check does,
+// and writes its template into `output`, whole or not at all (through a temporary file beside
+// it, renamed into place, in text mode as the plug-in writes it). Like the plug-in, it leaves a
+// file with any content as it is. Appends what it did, or why not, to `out`; returns the
+// command's exit status (kReady: written, kProblem: nothing written, kNoGame: no program).
+int WriteTemplateOfGame(const CheckOptions& options, const std::filesystem::path& output,
+                        std::string& out);
+
+}  // namespace checkgame
