@@ -592,6 +592,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "hold no animation (named below) and set GroupAnimCount to 2"},
                    {3, Severity::Error, "comment line inside the animation list of group \"g\""},
                    kOneGroup}},
+        // Raising the count over a comment would read the comment as an animation.
+        CheckCase{"comment_between_a_list_and_a_line_left_out",
+                  "%g b 0 1\na 0 1\n# note\nb 1 1\n",
+                  1,
+                  {{1, Severity::Error,
+                    "leaves out 1 animation line (line 4) after its list, which the game "
+                    "ignores; did you forget to raise GroupAnimCount to 2 (and move the 1 comment "
+                    "line after it, from line 3, above line 1: inside a list every line counts as "
+                    "an animation)?"},
+                   kOneGroup}},
         CheckCase{"header_without_percent_inside_a_list",
                   "%g b 0 3\na 0 1\nh b 0 1\nx 0 1\n",
                   1,

@@ -73,6 +73,12 @@ struct LeftoverState {
   uint32_t lines = 0;
   uint32_t first = 0;
   uint32_t last = 0;
+  // Comment lines among them, before the last: a count raised over them
+  // would read them as animations.
+  uint32_t comments = 0;
+  uint32_t firstComment = 0;
+  uint32_t pendingComments = 0;  // since the last of them
+  uint32_t firstPendingComment = 0;
 };
 
 // Lines outside every group.

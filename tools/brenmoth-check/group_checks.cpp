@@ -264,8 +264,10 @@ void ReportGap(CheckPass& pass, const ListState& list, const ListGap& gap,
 
 // What the lines of a closed list, and those right after it that look like
 // its animations, say about its count.
-void ReportList(CheckPass& pass, ListState& list, uint32_t left, uint32_t leftFirst,
-                uint32_t leftLast, bool fileEnded) {
+void ReportList(CheckPass& pass, ListState& list, const LeftoverState& after, bool fileEnded) {
+  const uint32_t left = after.lines;
+  const uint32_t leftFirst = after.first;
+  const uint32_t leftLast = after.last;
   // Lines between the animations: those still pending at the list's end
   // stand between animations when more follow right after it.
   if (left > 0) list.interior = list.gaps.size();
@@ -280,6 +282,12 @@ void ReportList(CheckPass& pass, ListState& list, uint32_t left, uint32_t leftFi
       "GroupAnimCount " + std::to_string(count) + " of group " + list.name;
   const std::string andGaps =
       inside == 0 ? "" : "delete the lines inside it that hold no animation (named below) and ";
+  const std::string comments =
+      after.comments == 0 ? ""
+                          : " (and move the " + Counted(after.comments, "comment line") +
+                                " after it, from line " + std::to_string(after.firstComment) +
+                                ", above line " + std::to_string(list.headerLine) +
+                                ": inside a list every line counts as an animation)";
   for (std::size_t index = 0; index < inside; ++index) {
     const bool explains = index == 0 && !ranOn && left > 0 && count == anims;
     ReportGap(pass, list, list.gaps[index], explains ? PushedOut(left, leftFirst, leftLast) : "");
@@ -307,7 +315,7 @@ void ReportList(CheckPass& pass, ListState& list, uint32_t left, uint32_t leftFi
                       LineRange(leftFirst, leftLast) +
                       ") after its list, which the game ignores; did you forget to raise "
                       "GroupAnimCount to " +
-                      std::to_string(anims) + "?");
+                      std::to_string(anims) + comments + "?");
   } else if (count != anims) {
     const std::string leavesOut =
         left == 0 ? "" : ", and the game leaves out " + LineRange(leftFirst, leftLast);
@@ -315,7 +323,7 @@ void ReportList(CheckPass& pass, ListState& list, uint32_t left, uint32_t leftFi
                   countText + " is too " + (count < anims ? "low" : "high") + ": " + written +
                       " and " + Counted(inside, "line") + " that hold" + (inside == 1 ? "s" : "") +
                       " none" + leavesOut + "; " + andGaps + "set GroupAnimCount to " +
-                      std::to_string(anims));
+                      std::to_string(anims) + comments);
   }
 }
 
@@ -325,7 +333,7 @@ void CloseList(CheckPass& pass, bool fileEnded, bool endedAtCtrlZ, uint32_t ctrl
   list.open = false;
   CheckDuplicateIds(pass);
   if (list.ended || fileEnded) {
-    ReportList(pass, list, 0, 0, 0, fileEnded);
+    ReportList(pass, list, LeftoverState{}, fileEnded);
     if (fileEnded && list.read < list.toRead && !pass.stoppedAtLimit) {
       const std::string count = std::to_string(list.header.groupAnimCount);
       const std::string ends = endedAtCtrlZ ? " (for the game it ends at the Ctrl-Z on line " +
@@ -406,7 +414,7 @@ void CloseLeftover(CheckPass& pass) {
   const HeaderFields& header = list.header;
   const bool countConverted = Converted(header.scan, kCountField);
   if (countConverted && header.groupAnimCount >= 0) {
-    ReportList(pass, list, leftover.lines, leftover.first, leftover.last, false);
+    ReportList(pass, list, leftover, false);
     return;
   }
   const bool negative = countConverted && header.groupAnimCount < 0;
@@ -538,6 +546,11 @@ bool OnLineAfterList(CheckPass& pass, const LineNote& note) {
   if (LooksLikeAnim(note.text)) {
     if (leftover.lines++ == 0) leftover.first = note.lineNumber;
     leftover.last = note.lineNumber;
+    if (leftover.comments == 0) leftover.firstComment = leftover.firstPendingComment;
+    leftover.comments += leftover.pendingComments;
+    leftover.pendingComments = 0;
+  } else if (leftover.pendingComments++ == 0) {
+    leftover.firstPendingComment = note.lineNumber;
   }
   return true;
 }
