@@ -602,6 +602,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "line after it, from line 3, above line 1: inside a list every line counts as "
                     "an animation)?"},
                    kOneGroup}},
+        // Deleting the empty line alone would make the comment animation 2.
+        CheckCase{"empty_line_in_a_list_and_a_comment_after_it",
+                  "%g b 0 2\na 0 1\n\n# c\nb 1 1\n",
+                  1,
+                  {{3, Severity::Error,
+                    "so the list's last animation line, line 5, falls outside it and the game "
+                    "ignores it; delete this line (and move the 1 comment line after it, from "
+                    "line 4, above line 1"},
+                   kOneGroup}},
         CheckCase{"header_without_percent_inside_a_list",
                   "%g b 0 3\na 0 1\nh b 0 1\nx 0 1\n",
                   1,

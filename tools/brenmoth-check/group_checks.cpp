@@ -238,7 +238,7 @@ std::string PushedOut(uint32_t lines, uint32_t first, uint32_t last) {
 
 // A line of the list that holds no animation, though the game reads one.
 void ReportGap(CheckPass& pass, const ListState& list, const ListGap& gap,
-               const std::string& consequence) {
+               const std::string& consequence, const std::string& alsoDo) {
   pass.sink.Report(gap.kind, gap.line, [&] {
     const std::string where = "the animation list of group " + list.name + " (line " +
                               std::to_string(list.headerLine) + ")";
@@ -246,19 +246,19 @@ void ReportGap(CheckPass& pass, const ListState& list, const ListGap& gap,
     const std::string so = consequence.empty() ? "" : "; so " + consequence;
     if (gap.kind == Kind::EmptyLineInList) {
       return "empty line inside " + where + ": the game reads it as animation " + readAs +
-             ", with no name and AnimId 0" + so + "; delete this line";
+             ", with no name and AnimId 0" + so + "; delete this line" + alsoDo;
     }
     if (gap.kind == Kind::CommentInList) {
       return "comment line inside " + where + ": the game reads it as animation " + readAs +
              " (inside a list every line counts as an animation)" + so + "; move it above line " +
-             std::to_string(list.headerLine) + " or delete it";
+             std::to_string(list.headerLine) + " or delete it" + alsoDo;
     }
     const std::string most = std::to_string(kLinePieceBytes - 1);
     return "this line is longer than " + most + " characters: the game reads at most " +
            std::to_string(kLinePieceBytes) +
            " at a time (its line end included), and takes the rest of the line as animation " +
            readAs + " of group " + list.name + so + "; shorten the line to " + most +
-           " characters or fewer";
+           " characters or fewer" + alsoDo;
   });
 }
 
@@ -290,7 +290,8 @@ void ReportList(CheckPass& pass, ListState& list, const LeftoverState& after, bo
                                 ": inside a list every line counts as an animation)";
   for (std::size_t index = 0; index < inside; ++index) {
     const bool explains = index == 0 && !ranOn && left > 0 && count == anims;
-    ReportGap(pass, list, list.gaps[index], explains ? PushedOut(left, leftFirst, leftLast) : "");
+    ReportGap(pass, list, list.gaps[index], explains ? PushedOut(left, leftFirst, leftLast) : "",
+              explains ? comments : "");
   }
   const std::string written =
       "its list has " + Counted(anims, "animation line") +
