@@ -624,6 +624,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"h\" is lost with 1 animation line; every later group moves up one slot; "
                     "write \"%\" in front of it"},
                    kOneGroup}},
+        // A name with a blank in it is no header: "civi" is no block of the file.
+        CheckCase{"animation_name_with_a_blank_inside_a_list",
+                  "%g b 0 2\nwalk civi 0 1\nrun 1 1\n",
+                  1,
+                  {{2, Severity::Error, "AnimId is missing or not a number (\"civi\")"}, kOneGroup},
+                  {"lost its group"}},
         CheckCase{"five_for_the_percent_sign_inside_a_list",
                   "%a ped 1 3\nw 0 1\n5courier ped 1 1\nx 0 1\n",
                   1,

@@ -44,6 +44,7 @@ class HeaderCollector : public ReadObserver {
     const HeaderFields header = ScanHeaderLine(note.text + 1);
     base_.groups.push_back({header.groupName, header.initModelIndex, note.lineNumber});
     base_.slotOf.emplace(header.groupName, static_cast<uint32_t>(base_.groups.size() - 1));
+    base_.blockNames.emplace(header.blockName);
   }
   void OnLimit(ReadStop, uint32_t) override {}
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct Base {
   std::string name;                        // for messages
   std::vector<BaseGroup> groups;           // by slot
   std::map<std::string, uint32_t> slotOf;  // the first slot of each name
+  std::set<std::string> blockNames;
 };
 
 // The groups of the base's text as the game reads it on Windows (CR LF as LF,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,6 +103,7 @@ struct CheckPass {
   OutsideState outside;
   uint32_t groupsRead = 0;
   std::map<std::string, uint32_t> groupNameLines;
+  std::set<std::string> blockNames;   // of the headers read
   uint32_t firstUnreadGroupLine = 0;  // the header of the group after the game's 61
   std::string firstUnreadGroupName;
   bool stoppedAtLimit = false;

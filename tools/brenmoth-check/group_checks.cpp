@@ -168,6 +168,18 @@ bool WordsApartByBlanks(const char* text) {
   return true;
 }
 
+// Whether a line inside a list is a group header that lost its "%" (or was
+// made a comment) rather than an animation whose name holds a blank: its
+// words stand apart as typed, and its block is one the file or the game's
+// table uses.
+bool ReadsLikeHeaderInList(const CheckPass& pass, const char* text) {
+  if (!ReadsLikeLostHeader(text) || !WordsApartByBlanks(text)) return false;
+  if (text[0] == '#') return true;
+  const std::string block = WordOf(text, 1);
+  return pass.blockNames.count(block) != 0 ||
+         (pass.base != nullptr && pass.base->blockNames.count(block) != 0);
+}
+
 // The list the modder wrote ends at this line, which the reader still takes.
 void EndWrittenList(ListState& list, uint32_t line) {
   list.ended = true;
@@ -503,6 +515,7 @@ void OnHeader(CheckPass& pass, const LineNote& note) {
   }
   CheckFields(pass, note.lineNumber, note.text + 1, list.header.scan, true);
   CheckHeader(pass, note.lineNumber, note.text + 1, list.header, list.group);
+  if (Converted(list.header.scan, 1)) pass.blockNames.emplace(list.header.blockName);
   if (list.toRead == 0) CloseList(pass, false, false, 0);
 }
 
@@ -521,7 +534,7 @@ void OnAnim(CheckPass& pass, const LineNote& note) {
   } else if (note.text[0] == '%') {
     EndWrittenList(list, line);
     SwallowHeader(pass, note);
-  } else if (ReadsLikeLostHeader(note.text) && WordsApartByBlanks(note.text)) {
+  } else if (ReadsLikeHeaderInList(pass, note.text)) {
     EndWrittenList(list, line);
     SwallowLostHeader(pass, note);
   } else if (ClassOf(note.text[0]) == ByteClass::End) {
