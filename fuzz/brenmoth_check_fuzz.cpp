@@ -1,6 +1,7 @@
 // Fuzz target: brenmoth-check's analysis of a data file: it always ends with
 // a status of 0 or 1 for a readable file, names no line past the file's end,
-// keeps its findings bounded, and says 1 exactly when it found errors.
+// keeps its findings bounded, and says 1 exactly when it found errors; and
+// with the input as the game's table, it says 2 exactly when that holds no group.
 #include <unistd.h>
 
 #include <cstddef>
@@ -51,5 +52,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (const brenmoth::check::Finding& finding : report.findings) {
     if (finding.message.empty() || finding.line > lines) __builtin_trap();
   }
+  // The same input as the game's table, against the file cut after its
+  // first half: 2 exactly when the base holds no group.
+  std::FILE* half = std::fopen(ScratchPath().c_str(), "wb");
+  if (half == nullptr) return 0;
+  std::fwrite(data, 1, size / 2, half);
+  std::fclose(half);
+  brenmoth::check::CheckOptions options;
+  options.base =
+      brenmoth::check::BaseTable{std::string(reinterpret_cast<const char*>(data), size), "base"};
+  const brenmoth::check::CheckReport compared =
+      brenmoth::check::CheckDataFile(ScratchPath(), options);
+  std::remove(ScratchPath().c_str());
+  const int comparedStatus = brenmoth::check::ExitCodeOf(compared);
+  if ((comparedStatus == 2) != !compared.baseUnusable.empty()) __builtin_trap();
+  if (compared.namesCompared != compared.baseUnusable.empty()) __builtin_trap();
   return 0;
 }

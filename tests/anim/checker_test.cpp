@@ -4,6 +4,7 @@
 
 #include "tests/anim/anim_test_support.h"
 #include "tests/anim/heap_budget.h"
+#include "tests/rules/brenmoth_template.h"
 
 namespace anim_test {
 namespace {
@@ -27,6 +28,7 @@ struct CheckCase {
   int exitCode;
   std::vector<Expected> findings;        // all of them, in order
   std::vector<std::string> absent = {};  // texts no finding may hold
+  std::string base = {};                 // the game's table, named "base.dat"; none when empty
 };
 
 // Shows a case by its name, not its bytes.
@@ -49,7 +51,9 @@ TEST_P(CheckCases, ReportsEachProblemOnItsLine) {
   ScratchFolder folder;
   const std::string path = folder.File("Brenmoth.dat");
   WriteBytes(path, c.content);
-  const CheckReport report = CheckDataFile(path);
+  brenmoth::check::CheckOptions options;
+  if (!c.base.empty()) options.base = brenmoth::check::BaseTable{c.base, "base.dat"};
+  const CheckReport report = CheckDataFile(path, options);
   EXPECT_EQ(ExitCodeOf(report), c.exitCode);
   ASSERT_EQ(report.findings.size(), c.findings.size()) << Show(report.findings);
   for (std::size_t index = 0; index < c.findings.size(); ++index) {
@@ -171,16 +175,20 @@ INSTANTIATE_TEST_SUITE_P(
             "%g b 0 1\na 0 1\nb 1 1\n\n",
             1,
             {{1, Severity::Error, "did you forget to raise GroupAnimCount to 2?"}, kOneGroup}},
+        // The count is right: the comment pushes the last animation out.
         CheckCase{"comment_inside_a_list",
                   "%g b 0 2\na 0 1\n# note\nb 1 1\n",
                   1,
-                  {{1, Severity::Error, "leaves out 1 animation line"},
-                   {3, Severity::Error, "comment line is read as animation 2"},
-                   kOneGroup}},
+                  {{3, Severity::Error,
+                    "comment line inside the animation list of group \"g\" (line 1): the game "
+                    "reads it as animation 2"},
+                   kOneGroup},
+                  {"raise"}},
+        // Slots are the game's groups: two of one name leave one slot wrong.
         CheckCase{"duplicate_group_names",
                   "%g b 0 0\n%g b 0 0\n",
-                  0,
-                  {{2, Severity::Warning, "group name \"g\" is used already on line 1"},
+                  1,
+                  {{2, Severity::Error, "group name \"g\" is used already on line 1"},
                    {0, Severity::Note, "the file has 2 groups"}}},
         CheckCase{"ids_out_of_range_and_twice",
                   "%g b 0 2\na 5 1\nb 5 1\n",
@@ -322,6 +330,378 @@ INSTANTIATE_TEST_SUITE_P(
                   {"outside the usual range"}}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// ---- A modder's mistakes in the template -------------------------------------------
+//
+// The simulated game's template as the file format lays it down: ten comment lines and an
+// empty line, then "%man ped    1  173" on line 12 with its animations on lines 13 to 185,
+// an empty line 186, and the second group "courier" from line 187. The plug-in reads every
+// one of the count's lines after a header as an animation, and the table is positional: the
+// n-th header is the game's group n. The checker must name the line that explains a count
+// that disagrees with the lines around it, and never advise a count that drops lines.
+
+const std::string kTemplate = rules::ExpectedTemplate();
+
+// The text's lines, without their ends.
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// The template with `line` (from 1) made the given text, or a new line put in its place.
+std::string TemplateWithLine(uint32_t line, const std::string& text) {
+  std::vector<std::string> lines = LinesOf(kTemplate);
+  lines[line - 1] = text;
+  return Joined(lines);
+}
+std::string TemplateWithLineInserted(uint32_t line, const std::string& text) {
+  std::vector<std::string> lines = LinesOf(kTemplate);
+  lines.insert(lines.begin() + (line - 1), text);
+  return Joined(lines);
+}
+
+// The line of a group's header in the template.
+uint32_t TemplateHeaderLine(const std::string& name) {
+  const std::vector<std::string> lines = LinesOf(kTemplate);
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    if (lines[index].rfind("%" + name + " ", 0) == 0) return static_cast<uint32_t>(index + 1);
+  }
+  return 0;
+}
+
+TEST(ModderMistakes, TheTemplateHasTheLayoutTheCasesAssume) {
+  const std::vector<std::string> lines = LinesOf(kTemplate);
+  EXPECT_EQ(lines[11], "%man ped    1  173");
+  EXPECT_NE(lines[184].find("172"), std::string::npos);
+  EXPECT_EQ(lines[185], "");
+  EXPECT_EQ(TemplateHeaderLine("courier"), 187u);
+  EXPECT_GT(TemplateHeaderLine("swimmer"), 187u) << "the game's group 4";
+}
+
+// The template's last line that holds anything (it ends with an empty line).
+const uint32_t kLastTemplateLine = static_cast<uint32_t>(LinesOf(kTemplate).size() - 1);
+
+INSTANTIATE_TEST_SUITE_P(
+    ModderMistakes, CheckCases,
+    ::testing::Values(
+        CheckCase{"template_as_written", kTemplate, 0, {}},
+        CheckCase{"template_example_done_right",
+                  Joined([] {
+                    std::vector<std::string> lines = LinesOf(kTemplate);
+                    lines[11] = "%man ped    1  174";
+                    lines.insert(lines.begin() + 185, "walk_civi 173 354");
+                    return lines;
+                  }()),
+                  0,
+                  {}},
+        // One empty line at 101: the count is right, the line pushes line 186 out.
+        CheckCase{"empty_line_inside_the_first_list",
+                  TemplateWithLineInserted(101, ""),
+                  1,
+                  {{101, Severity::Error,
+                    "empty line inside the animation list of group \"man\" (line 12): the game "
+                    "reads it as animation 89, with no name and AnimId 0; so the list's last "
+                    "animation line, line 186, falls outside it and the game ignores it; delete "
+                    "this line"}},
+                  {"set GroupAnimCount", "raise", "belongs to no group"}},
+        CheckCase{"blank_line_inside_the_first_list",
+                  TemplateWithLineInserted(101, " \t , "),
+                  1,
+                  {{101, Severity::Error, "empty line inside the animation list of group \"man\""}},
+                  {"GroupAnimCount"}},
+        CheckCase{"comment_inside_the_first_list",
+                  TemplateWithLineInserted(101, "# my new walk"),
+                  1,
+                  {{101, Severity::Error,
+                    "comment line inside the animation list of group \"man\" (line 12): the game "
+                    "reads it as animation 89 (inside a list every line counts as an animation); "
+                    "so the list's last animation line, line 186, falls outside it and the game "
+                    "ignores it; move it above line 12 or delete it"}},
+                  {"GroupAnimCount"}},
+        // Lines 50 and 101 (after the first insertion) push out lines 186 and 187.
+        CheckCase{"two_empty_lines_inside_the_first_list",
+                  Joined([] {
+                    std::vector<std::string> lines = LinesOf(kTemplate);
+                    lines.insert(lines.begin() + 49, "");
+                    lines.insert(lines.begin() + 100, "");
+                    return lines;
+                  }()),
+                  1,
+                  {{50, Severity::Error,
+                    "the game reads it as animation 38, with no name and AnimId 0; so the list's "
+                    "last 2 animation lines, lines 186 to 187, fall outside it"},
+                   {101, Severity::Error, "the game reads it as animation 89, with no name"}},
+                  {"GroupAnimCount"}},
+        CheckCase{"count_raised_without_a_line",
+                  TemplateWithLine(12, "%man ped    1  174"),
+                  1,
+                  {{12, Severity::Error,
+                    "GroupAnimCount 174 of group \"man\" is too high: after 173 animation lines "
+                    "the list runs on, and line 186 is read as an animation too; if the list "
+                    "ends at line 185, set GroupAnimCount to 173"}}},
+        CheckCase{"line_added_without_raising_the_count",
+                  TemplateWithLineInserted(186, "walk_civi 173 354"),
+                  1,
+                  {{12, Severity::Error,
+                    "GroupAnimCount 173 of group \"man\" leaves out 1 animation line (line 186) "
+                    "after its list, which the game ignores; did you forget to raise "
+                    "GroupAnimCount to 174?"}}},
+        CheckCase{"header_lost_its_percent_sign",
+                  TemplateWithLine(187, LinesOf(kTemplate)[186].substr(1)),
+                  1,
+                  {{187, Severity::Error,
+                    "this line lost its group: \"courier harbour   -1   49\" reads like a group "
+                    "header without its \"%\", so the game ignores it and the 49 lines after "
+                    "it, and every later group moves up one slot (the next header is read as "
+                    "group 2); write \"%\" in front of it"},
+                   {0, Severity::Note, "the file has 60 groups, the game has 61"}}},
+        CheckCase{"fifth_field_on_a_header",
+                  TemplateWithLine(12, "%man ped    1  173 5"),
+                  1,
+                  {{12, Severity::Error,
+                    "group header has more fields than the game reads: it reads GroupName "
+                    "\"man\", BlockName \"ped\", InitModelIndex 1 and GroupAnimCount 173 and "
+                    "ignores the rest (\"5\"); delete what is too many"}}},
+        // Read as meant; a comment there is only fragile.
+        CheckCase{"comment_after_a_header",
+                  TemplateWithLine(12, "%man ped    1  173  # the player"),
+                  0,
+                  {{12, Severity::Warning,
+                    "the game ignores the comment after the fields of this group header, which "
+                    "is harmless here"}}},
+        CheckCase{"fourth_field_on_an_animation_line",
+                  TemplateWithLine(13, LinesOf(kTemplate)[12] + " 7"),
+                  1,
+                  {{13, Severity::Error,
+                    "animation line has more fields than the game reads: it reads \"stride\", "
+                    "AnimId 0 and Flags 1499 and ignores the rest (\"7\")"}}},
+        CheckCase{"group_listed_twice",
+                  TemplateWithLine(187, "%man harbour   -1   49"),
+                  1,
+                  {{187, Severity::Error, "group name \"man\" is used already on line 12"}}},
+        CheckCase{"ctrl_z_on_line_3",
+                  TemplateWithLine(3, "\x1A" + LinesOf(kTemplate)[2]),
+                  1,
+                  {{3, Severity::Error,
+                    "Ctrl-Z (byte 0x1A) in column 1: on Windows the game's C runtime ends the "
+                    "file here, so it never reads lines 3 to " +
+                        std::to_string(kLastTemplateLine) + " (61 group headers among them)"},
+                   {0, Severity::Note, "the file has 0 groups, the game has 61"}}},
+        // ---- With the game's table as the base.
+        CheckCase{
+            "misspelled_group_name",
+            TemplateWithLine(12, "%mna ped    1  173"),
+            1,
+            {{12, Severity::Error,
+              "group 1 of the game's table is \"man\" (line 12 of base.dat), not \"mna\"; did "
+              "you mean \"man\"?"}},
+            {},
+            kTemplate},
+        CheckCase{"another_game_groups_name_in_a_slot",
+                  TemplateWithLine(187, "%swimmer harbour   -1   49"),
+                  1,
+                  {{187, Severity::Error,
+                    "group 2 of the game's table is \"courier\" (line 187 of base.dat), not "
+                    "\"swimmer\", which is the game's group 4 (line " +
+                        std::to_string(TemplateHeaderLine("swimmer")) +
+                        " of base.dat): the game takes the groups by their place, so these "
+                        "animations go to "
+                        "\"courier\"; put the groups in the game's order"},
+                   {TemplateHeaderLine("swimmer"), Severity::Error,
+                    "group name \"swimmer\" is used already on line 187"}},
+                  {"did you mean"},
+                  kTemplate},
+        CheckCase{"a_name_the_game_does_not_have",
+                  TemplateWithLine(12, "%walker ped    1  173"),
+                  1,
+                  {{12, Severity::Error,
+                    "group 1 of the game's table is \"man\" (line 12 of base.dat), not \"walker\": "
+                    "the game takes the groups by their place, so these animations go to "
+                    "\"man\"; name it \"man\""}},
+                  {"did you mean"},
+                  kTemplate},
+        CheckCase{"model_index_missing_with_the_base",
+                  "%man ped 3\nwalk 0 1\nrun 1 1\njog 2 1\n",
+                  1,
+                  {{1, Severity::Error,
+                    "group header has 3 of its 4 fields, and the one missing is InitModelIndex: "
+                    "the game reads 3 as InitModelIndex and finds no GroupAnimCount, so the game "
+                    "takes none of the 3 animation lines (lines 2 to 4) after it; write the "
+                    "group's InitModelIndex before the 3: \"%man ped 1 3\""},
+                   kOneGroup},
+                  {"write 3 for GroupAnimCount"},
+                  kTemplate}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// ---- Small files: each mistake alone --------------------------------------------------
+
+INSTANTIATE_TEST_SUITE_P(
+    CountsAndTheLinesAroundThem, CheckCases,
+    ::testing::Values(
+        CheckCase{"model_index_missing",
+                  "%man ped 3\nwalk 0 1\nrun 1 1\njog 2 1\n",
+                  1,
+                  {{1, Severity::Error,
+                    "group header has 3 of its 4 fields, and the one missing is InitModelIndex: "
+                    "the game reads 3 as InitModelIndex and finds no GroupAnimCount"},
+                   kOneGroup},
+                  {"write 3 for GroupAnimCount", "GroupAnimCount is missing"}},
+        CheckCase{"count_missing",
+                  "%man ped 1\nwalk 0 1\nrun 1 1\njog 2 1\n",
+                  1,
+                  {{1, Severity::Error,
+                    "group header has 3 of its 4 fields: GroupAnimCount is missing, so the game "
+                    "takes none of the 3 animation lines (lines 2 to 4) after it; write 3 for "
+                    "it: \"%man ped 1 3\""},
+                   kOneGroup}},
+        CheckCase{"count_missing_and_no_lines",
+                  "%man ped 1\n",
+                  1,
+                  {{1, Severity::Error,
+                    "group header has 3 of its 4 fields: GroupAnimCount is missing or not a "
+                    "number"},
+                   kOneGroup}},
+        // The count is too low and an empty line takes one of its places.
+        CheckCase{"count_too_low_and_an_empty_line",
+                  "%g b 0 2\na 0 1\n\nb 1 1\nc 2 1\n",
+                  1,
+                  {{1, Severity::Error,
+                    "GroupAnimCount 2 of group \"g\" is too low: its list has 3 animation lines "
+                    "(lines 2 to 5) and 1 line that holds none, and the game leaves out lines 4 "
+                    "to 5; delete the lines inside it that hold no animation (named below) and "
+                    "set GroupAnimCount to 3"},
+                   {3, Severity::Error, "empty line inside the animation list of group \"g\""},
+                   kOneGroup},
+                  {"falls outside", "belongs to no group"}},
+        CheckCase{"count_counts_a_comment",
+                  "%g b 0 3\na 0 1\n# c\nb 1 1\n",
+                  1,
+                  {{1, Severity::Error,
+                    "GroupAnimCount 3 of group \"g\" is too high: its list has 2 animation lines "
+                    "(lines 2 to 4) and 1 line that holds none; delete the lines inside it that "
+                    "hold no animation (named below) and set GroupAnimCount to 2"},
+                   {3, Severity::Error, "comment line inside the animation list of group \"g\""},
+                   kOneGroup}},
+        // Raising the count over a comment would read the comment as an animation.
+        CheckCase{"comment_between_a_list_and_a_line_left_out",
+                  "%g b 0 1\na 0 1\n# note\nb 1 1\n",
+                  1,
+                  {{1, Severity::Error,
+                    "leaves out 1 animation line (line 4) after its list, which the game "
+                    "ignores; did you forget to raise GroupAnimCount to 2 (and move the 1 comment "
+                    "line after it, from line 3, above line 1: inside a list every line counts as "
+                    "an animation)?"},
+                   kOneGroup}},
+        // Deleting the empty line alone would make the comment animation 2.
+        CheckCase{"empty_line_in_a_list_and_a_comment_after_it",
+                  "%g b 0 2\na 0 1\n\n# c\nb 1 1\n",
+                  1,
+                  {{3, Severity::Error,
+                    "so the list's last animation line, line 5, falls outside it and the game "
+                    "ignores it; delete this line (and move the 1 comment line after it, from "
+                    "line 4, above line 1"},
+                   kOneGroup}},
+        CheckCase{"header_without_percent_inside_a_list",
+                  "%g b 0 3\na 0 1\nh b 0 1\nx 0 1\n",
+                  1,
+                  {{1, Severity::Error,
+                    "GroupAnimCount 3 of group \"g\" is too high: after 1 animation line the "
+                    "list runs on, and lines 3 to 4 are read as animations too; if the list ends "
+                    "at line 2, set GroupAnimCount to 1"},
+                   {3, Severity::Error,
+                    "this line lost its group: \"h b 0 1\" reads like a group header without its "
+                    "\"%\", so the list of group \"g\" takes it as its animation 2, and group "
+                    "\"h\" is lost with 1 animation line; every later group moves up one slot; "
+                    "write \"%\" in front of it"},
+                   kOneGroup}},
+        // A name with a blank in it is no header: "civi" is no block of the file.
+        CheckCase{"animation_name_with_a_blank_inside_a_list",
+                  "%g b 0 2\nwalk civi 0 1\nrun 1 1\n",
+                  1,
+                  {{2, Severity::Error, "AnimId is missing or not a number (\"civi\")"}, kOneGroup},
+                  {"lost its group"}},
+        CheckCase{"five_for_the_percent_sign_inside_a_list",
+                  "%a ped 1 3\nw 0 1\n5courier ped 1 1\nx 0 1\n",
+                  1,
+                  {{1, Severity::Error, "is too high: after 1 animation line the list runs on"},
+                   {3, Severity::Error, "did you mean \"%courier ped 1 1\"?"},
+                   kOneGroup}},
+        CheckCase{"header_made_a_comment_inside_a_list",
+                  "%a ped 1 3\nw 0 1\n#%b ped 1 1\nx 0 1\n",
+                  1,
+                  {{1, Severity::Error, "is too high: after 1 animation line the list runs on"},
+                   {3, Severity::Error,
+                    "\"#%b ped 1 1\" is a group header made a comment, so the list of group "
+                    "\"a\" takes it as its animation 2"},
+                   kOneGroup}},
+        CheckCase{"ctrl_z_at_the_end_of_a_line",
+                  "%g b 0 1\nw 0 1\x1A\n%h b 0 1\nx 0 1\n\n\n",
+                  1,
+                  {{2, Severity::Error,
+                    "Ctrl-Z (byte 0x1A) in column 6: on Windows the game's C runtime ends the "
+                    "file here, so it never reads lines 3 to 4 (1 group header among them)"},
+                   kOneGroup}},
+        CheckCase{"ctrl_z_inside_a_line",
+                  "%g b 0 1\nw 0\x1A 1\n",
+                  1,
+                  {{2, Severity::Error, "Flags is missing"},
+                   {2, Severity::Error, "so it never reads the rest of line 2; delete the byte"},
+                   kOneGroup},
+                  {"among them"}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(ModderMistakes, TheSummarySaysWhetherNamesWereCompared) {
+  ScratchFolder folder;
+  const std::string path = folder.File("Brenmoth.dat");
+  WriteBytes(path, kTemplate);
+  const std::string without = brenmoth::check::FormatSummary(path, CheckDataFile(path));
+  EXPECT_NE(without.find("(61 groups); group names not compared with the game's table"),
+            std::string::npos)
+      << without;
+  brenmoth::check::CheckOptions options;
+  options.base = brenmoth::check::BaseTable{kTemplate, "base.dat"};
+  const CheckReport compared = CheckDataFile(path, options);
+  EXPECT_TRUE(compared.namesCompared);
+  EXPECT_EQ(brenmoth::check::FormatSummary(path, compared).find("not compared"), std::string::npos);
+}
+
+TEST(ModderMistakes, ABaseWithoutGroupsIsNoBase) {
+  ScratchFolder folder;
+  const std::string path = folder.File("Brenmoth.dat");
+  WriteBytes(path, kTemplate);
+  brenmoth::check::CheckOptions options;
+  options.base = brenmoth::check::BaseTable{"# nothing here\n", "base.dat"};
+  const CheckReport report = CheckDataFile(path, options);
+  EXPECT_EQ(ExitCodeOf(report), 2);
+  EXPECT_NE(brenmoth::check::FormatSummary(path, report)
+                .find("; group names not compared with the game's table: base.dat holds no "
+                      "group header"),
+            std::string::npos);
+}
+
+// A base written on Windows (CR LF) is the same base.
+TEST(ModderMistakes, ABaseWithWindowsLineEndsGivesTheSameNames) {
+  ScratchFolder folder;
+  const std::string path = folder.File("Brenmoth.dat");
+  WriteBytes(path, TemplateWithLine(12, "%mna ped    1  173"));
+  brenmoth::check::CheckOptions options;
+  options.base = brenmoth::check::BaseTable{rules::WithCrLf(kTemplate), "base.dat"};
+  const CheckReport report = CheckDataFile(path, options);
+  ASSERT_EQ(report.findings.size(), 1u) << Show(report.findings);
+  EXPECT_NE(report.findings[0].message.find("(line 12 of base.dat), not \"mna\""),
+            std::string::npos);
+}
+
 // ---- Encodings, control bytes and line ends -----------------------------------------
 
 // `text` as UTF-16, little-endian with its byte-order mark or big-endian without.
@@ -400,8 +780,7 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   {{3, Severity::Error,
                     "Ctrl-Z (byte 0x1A) in column 1: on Windows the game's C runtime ends the "
-                    "file here, so it never reads lines 3 to 5 after it (1 group header among "
-                    "them)"},
+                    "file here, so it never reads lines 4 to 5 (1 group header among them)"},
                    kOneGroup}},
         CheckCase{"ctrl_z_inside_a_list",
                   "%g b 0 3\na 0 1\n\x1A"
@@ -410,7 +789,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{1, Severity::Error,
                     "but the file ends after 1 animation line (for the game it ends at the "
                     "Ctrl-Z on line 3)"},
-                   {3, Severity::Error, "so it never reads lines 3 to 4 after it"},
+                   {3, Severity::Error, "so it never reads lines 3 to 4;"},
                    kOneGroup}},
         CheckCase{
             "ctrl_z_at_the_end",
@@ -422,16 +801,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "%g b 0 2\r\n" + AnimLineOf(510) + "\r\nb 1 1\r\n",
                   0,
                   {kOneGroup}},
-        CheckCase{
-            "511_characters_and_cr_lf",
-            "%g b 0 2\r\n" + AnimLineOf(511) + "\r\nb 1 1\r\n",
-            1,
-            {{1, Severity::Error,
-              "after 1 animation line the list runs on, and line 2 is read as an "
-              "animation too"},
-             {2, Severity::Warning, "line is 511 characters long"},
-             {3, Severity::Error, "line 3 looks like an animation line but belongs to no group"},
-             kOneGroup}},
+        // The rest of line 2 is read as animation 2, which pushes line 3 out.
+        CheckCase{"511_characters_and_cr_lf",
+                  "%g b 0 2\r\n" + AnimLineOf(511) + "\r\nb 1 1\r\n",
+                  1,
+                  {{2, Severity::Warning, "line is 511 characters long"},
+                   {2, Severity::Error,
+                    "this line is longer than 510 characters: the game reads at most 511 at a "
+                    "time (its line end included), and takes the rest of the line as animation 2 "
+                    "of group \"g\"; so the list's last animation line, line 3, falls outside it"},
+                   kOneGroup},
+                  {"set GroupAnimCount", "belongs to no group"}},
         // The rest of a full piece after its NUL is still line 1.
         CheckCase{"line_numbers_after_a_nul_in_a_full_piece",
                   std::string("# a\0", 4) + std::string(600, 'x') + "\n%g b 0 2\na 0 1\n",

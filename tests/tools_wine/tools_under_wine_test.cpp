@@ -97,6 +97,17 @@ const ToolCase kToolCases[] = {
      "{dir}/Brenmoth.dat"},
     {"BrenmothCheckOnAFileInAMissingFolder", "brenmoth-check", [](const fs::path&) {},
      "{dir}/missing/Brenmoth.dat"},
+    {"BrenmothCheckOnAnEmptyLineInAList", "brenmoth-check",
+     [](const fs::path& folder) {
+       WriteText(folder / "Brenmoth.dat", "%man ped 1 2\nwalk 0 0\n\nrun 1 0\n");
+     },
+     "{dir}/Brenmoth.dat"},
+    {"BrenmothCheckAgainstABase", "brenmoth-check",
+     [](const fs::path& folder) {
+       WriteText(folder / "base.dat", std::string(kSoundData) + "%courier ped 1 0\n");
+       WriteText(folder / "Brenmoth.dat", "%mna ped 1 2\nwalk 0 0\nrun 1 0\n%car ped 1 0\n");
+     },
+     "{dir}/Brenmoth.dat --base {dir}/base.dat"},
 };
 
 // "Z:" and the path with backslashes: how a Windows program under Wine names a Linux path.

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "anim_plugin/data_reader.h"
+#include "tools/brenmoth-check/base_table.h"
 #include "tools/brenmoth-check/byte_checks.h"
 #include "tools/brenmoth-check/check_pass.h"
 #include "tools/brenmoth-check/findings.h"
@@ -114,15 +115,29 @@ void ReportCtrlZ(FindingSink& sink, TextModeReader& text) {
                  "follow it, so nothing is lost");
     return;
   }
-  sink.Add(Kind::CtrlZLosesLines, text.ctrlZLine,
+  // What the game never reads: the rest of the Ctrl-Z's line, when it holds
+  // anything, and the lines after it up to the last that holds anything.
+  const uint32_t line = text.ctrlZLine;
+  std::string hidden;
+  if (after.restOfLineHasText && text.ctrlZColumn == 1) {
+    hidden = LineRange(line, after.lastTextLine);
+  } else {
+    if (after.restOfLineHasText) hidden = "the rest of line " + std::to_string(line);
+    if (after.lastTextLine > line) {
+      hidden += (hidden.empty() ? "" : " and ") + LineRange(line + 1, after.lastTextLine);
+    }
+  }
+  const std::string headers =
+      after.headers == 0 ? "" : " (" + Counted(after.headers, "group header") + " among them)";
+  sink.Add(Kind::CtrlZLosesLines, line,
            where + ": on Windows the game's C runtime ends the file here, so it never reads " +
-               LineRange(text.ctrlZLine, after.lastLine) + " after it (" +
-               Counted(after.headers, "group header") + " among them); delete the byte");
+               hidden + headers + "; delete the byte");
 }
 
 // One check of the open file into the sink; `progressLine` follows the
 // lines read, for a check that stops early.
-void RunCheck(std::FILE* file, FindingSink& sink, CheckReport& report, uint32_t& progressLine) {
+void RunCheck(std::FILE* file, const Base* base, FindingSink& sink, CheckReport& report,
+              uint32_t& progressLine) {
   bool empty = false;
   const EncodingGuess guess = CheckEncoding(file, sink, empty);
   const bool utf16 =
@@ -131,6 +146,7 @@ void RunCheck(std::FILE* file, FindingSink& sink, CheckReport& report, uint32_t&
 
   auto pass = std::make_unique<CheckPass>(sink);
   pass->fileHasMark = guess.encoding == Encoding::Utf8WithMark;
+  pass->base = base;
   auto text = std::make_unique<TextModeReader>();
   text->file = file;
   auto reader = std::make_unique<DataLineReader>();
@@ -170,7 +186,7 @@ std::string WhyUnreadable(const std::string& path) {
 
 }  // namespace
 
-CheckReport CheckDataFile(const std::string& path) {
+CheckReport CheckDataFile(const std::string& path, const CheckOptions& options) {
   CheckReport report;
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                              &std::fclose);
@@ -180,12 +196,22 @@ CheckReport CheckDataFile(const std::string& path) {
     report.unreadable = WhyUnreadable(path);
     return report;
   }
+  std::unique_ptr<Base> base;
+  if (options.base) {
+    base = std::make_unique<Base>(ReadBase(options.base->baseText, options.base->baseName));
+    if (base->groups.empty()) {
+      report.baseUnusable =
+          options.base->baseName + " holds no group header, so it is no table of the game's groups";
+      base.reset();
+    }
+  }
+  report.namesCompared = base != nullptr;
   FindingSink sink;
   uint32_t progressLine = 0;
   // Everything the check holds lives inside RunCheck, so running out of
   // memory gives it all back before the report says so.
   try {
-    RunCheck(file.get(), sink, report, progressLine);
+    RunCheck(file.get(), base.get(), sink, report, progressLine);
   } catch (const std::bad_alloc&) {
     report.complete = false;
     sink.Add(Kind::OutOfMemory, progressLine,
@@ -198,7 +224,7 @@ CheckReport CheckDataFile(const std::string& path) {
 }
 
 int ExitCodeOf(const CheckReport& report) {
-  if (!report.readable || !report.complete) return 2;
+  if (!report.readable || !report.complete || !report.baseUnusable.empty()) return 2;
   return report.counts[static_cast<int>(Severity::Error)] > 0 ? 1 : 0;
 }
 
@@ -213,7 +239,11 @@ std::string FormatSummary(const std::string& path, const CheckReport& report) {
   return path + ": " + Counted(report.counts[0], "error") + ", " +
          Counted(report.counts[1], "warning") + ", " + Counted(report.counts[2], "note") + " (" +
          Counted(report.groups, "group") + ")" +
-         (report.complete ? "" : "; the check stopped early");
+         (report.complete ? "" : "; the check stopped early") +
+         (report.namesCompared ? ""
+          : report.baseUnusable.empty()
+              ? "; group names not compared with the game's table"
+              : "; group names not compared with the game's table: " + report.baseUnusable);
 }
 
 }  // namespace brenmoth::check

@@ -26,4 +26,8 @@ void FinishGroups(CheckPass& pass, bool endedAtCtrlZ, uint32_t ctrlZLine);
 void CheckFields(CheckPass& pass, uint32_t line, const char* text, const FieldScan& scan,
                  bool header);
 
+// The finding for a line whose fields stop before the last.
+void ReportMissingField(CheckPass& pass, uint32_t line, const char* text, const FieldScan& scan,
+                        bool header);
+
 }  // namespace brenmoth::check

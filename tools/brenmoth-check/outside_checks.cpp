@@ -47,11 +47,7 @@ void ReportHeaderWithoutPercent(CheckPass& pass, const LineNote& note, const Hea
   const uint32_t lines = AnimLinesToRead(header);
   pass.outside.lostLinesLeft = lines;
   const std::string text = Shown(note.text);
-  // "5" is where "%" is on most keyboards, without the shift key.
-  std::string meant = text;
-  meant[0] = '%';
-  const std::string fix = text[0] == '5' && text.size() > 1 ? "did you mean " + Quoted(meant) + "?"
-                                                            : "write \"%\" in front of it";
+  const std::string fix = FixOfLostHeader(note.text);
   pass.sink.Report(Kind::LostHeader, note.lineNumber, [&] {
     return "this line lost its group: " + Quoted(text) +
            " reads like a group header without its \"%\", so the game ignores it" +
@@ -103,6 +99,17 @@ void ReportStrayLine(CheckPass& pass, const LineNote& note) {
 }
 
 }  // namespace
+
+std::string FixOfLostHeader(const char* text) {
+  if (text[0] == '#') return "delete the \"#\" in front of it";
+  // "5" is where "%" is on most keyboards, without the shift key.
+  std::string meant = Shown(text);
+  if (meant[0] == '5' && meant.size() > 1) {
+    meant[0] = '%';
+    return "did you mean " + Quoted(meant) + "?";
+  }
+  return "write \"%\" in front of it";
+}
 
 bool ReadsLikeLostHeader(const char* text) {
   if (text[0] == '#') {

@@ -3,6 +3,8 @@
 // NUL), which move every later group into the wrong slot.
 #pragma once
 
+#include <string>
+
 #include "tools/brenmoth-check/check_pass.h"
 
 namespace brenmoth::check {
@@ -16,5 +18,8 @@ void CloseOutside(CheckPass& pass);
 // Whether a line reads like a group header that lost its "%", or that was
 // turned into a comment: not more animations of the group before it.
 bool ReadsLikeLostHeader(const char* text);
+
+// The fix for such a line: the "%" it lacks, or the "#" that hides it.
+std::string FixOfLostHeader(const char* text);
 
 }  // namespace brenmoth::check

@@ -85,6 +85,8 @@ AfterCtrlZ ReadAfterCtrlZ(TextModeReader& reader) {
     }
     if (judged || IsBlank(static_cast<unsigned char>(byte))) continue;
     judged = true;
+    after.lastTextLine = after.lastLine;
+    if (after.lastLine == reader.ctrlZLine) after.restOfLineHasText = true;
     if (byte == '%') {
       ++after.headers;
     } else if (byte != '#') {

@@ -30,9 +30,11 @@ std::size_t ReadTranslated(void* reader, char* buffer, std::size_t size);
 
 // What follows a Ctrl-Z: the lines after it and what they hold.
 struct AfterCtrlZ {
-  uint32_t lastLine = 0;   // the file's last line
-  uint32_t headers = 0;    // lines beginning with "%"
-  uint32_t otherText = 0;  // other lines that are neither blank nor comments
+  uint32_t lastLine = 0;           // the file's last line
+  uint32_t lastTextLine = 0;       // the last that holds anything but blanks
+  bool restOfLineHasText = false;  // the Ctrl-Z's own line holds more after it
+  uint32_t headers = 0;            // lines beginning with "%"
+  uint32_t otherText = 0;          // other lines that are neither blank nor comments
 };
 // Reads the raw rest of the file after the Ctrl-Z that ended the translation.
 AfterCtrlZ ReadAfterCtrlZ(TextModeReader& reader);
