@@ -6,10 +6,9 @@
 #include "camera_plugin/follow/follow_camera.h"
 #include "camera_plugin/host_address_table.h"
 #include "camera_plugin/host_sites.h"
+#include "camera_plugin/last_camera_mode.h"
 
 namespace orvane {
-
-int32_t lastCameraModeId = 0;
 
 namespace {
 

@@ -8,10 +8,6 @@
 
 namespace orvane {
 
-// The camera-mode identifier last seen active by SmoothAngle, or last updated
-// by the follow camera.
-extern int32_t lastCameraModeId;
-
 // The modeId of the host's active camera mode.
 int16_t ActiveCameraModeId();
 

@@ -2,10 +2,10 @@
 
 namespace orvane {
 
-uint8_t zoomOnWidescreen = 1;
-uint8_t bikeRaiseWithPassenger = 0;
-uint8_t useLcsAlphaAngles = 1;
-uint8_t fixClippingThroughModel = 1;
-uint8_t dontKeepOverWater = 0;
+uint8_t zoomOnWidescreen = kDefaultZoomOnWidescreen;
+uint8_t bikeRaiseWithPassenger = kDefaultBikeRaiseWithPassenger;
+uint8_t useLcsAlphaAngles = kDefaultUseLcsAlphaAngles;
+uint8_t fixClippingThroughModel = kDefaultFixClippingThroughModel;
+uint8_t dontKeepOverWater = kDefaultDontKeepOverWater;
 
 }  // namespace orvane

@@ -6,8 +6,8 @@
 #include "camera_plugin/follow/follow_update.h"
 #include "camera_plugin/follow/title_binding.h"
 #include "camera_plugin/gamepad.h"
-#include "camera_plugin/hooks.h"
 #include "camera_plugin/host_address_table.h"
+#include "camera_plugin/last_camera_mode.h"
 #include "camera_plugin/settings.h"
 
 namespace orvane {

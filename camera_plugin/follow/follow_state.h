@@ -8,6 +8,7 @@
 #include "camera_plugin/follow/camera_tables.h"
 #include "camera_plugin/follow/vec3.h"
 #include "camera_plugin/follow/vehicle_class.h"
+#include "camera_plugin/settings.h"
 
 namespace orvane {
 
@@ -35,13 +36,14 @@ static_assert(offsetof(FollowState, previousBeta) == 44);
 static_assert(sizeof(FollowState) == 48);
 
 // The settings and start-up flags as one frame sees them. Taken afresh every
-// frame, so a menu change takes effect on the next one.
+// frame, so a menu change takes effect on the next one; a default-made one is
+// what a frame sees while the settings keep their defaults.
 struct FollowOptions {
-  bool zoomOnWidescreen = true;
-  bool bikeRaiseWithPassenger = false;
-  bool useLcsAlphaAngles = true;
-  bool fixClippingThroughModel = true;
-  bool dontKeepOverWater = false;
+  bool zoomOnWidescreen = kDefaultZoomOnWidescreen;
+  bool bikeRaiseWithPassenger = kDefaultBikeRaiseWithPassenger;
+  bool useLcsAlphaAngles = kDefaultUseLcsAlphaAngles;
+  bool fixClippingThroughModel = kDefaultFixClippingThroughModel;
+  bool dontKeepOverWater = kDefaultDontKeepOverWater;
   bool lcsVariant = false;  // title V's "lcs." variant; always false on title 3
 };
 

@@ -1,7 +1,8 @@
-// The follow camera's view of the host: for each supported title, every
-// record offset, fixed global, title constant and behaviour difference it
-// relies on. The follow update is written once over these names and bound to
-// one of the two layouts; nothing else in the follow camera holds an offset.
+// The follow camera's view of the host: every record offset, fixed global,
+// title constant and behaviour difference it relies on, one row each with a
+// column per supported title. The follow update is written once over these
+// names and bound to one title's column; nothing else in the follow camera
+// holds an offset.
 #pragma once
 
 #include <cstdint>
@@ -133,271 +134,203 @@ struct TurretPartLayout {
   static constexpr HostField<Vec3> position{48};
 };
 
-// ---- Title 3 -------------------------------------------------------------
+// ---- The two titles ------------------------------------------------------
 
-struct Title3Layout {
+// The titles a binding is built for; each is one column of the layout below.
+enum class HostTitle : uint8_t { k3, kV };
+
+// A row of the layout names a field's offset, or a fixed address, on title 3
+// and then on title V; a binding keeps its own title's column.
+template <HostTitle kTitle>
+constexpr uint32_t At(uint32_t title3, uint32_t titleV) {
+  return kTitle == HostTitle::k3 ? title3 : titleV;
+}
+
+// The same for a title constant or behaviour difference.
+template <HostTitle kTitle, class T>
+constexpr T Value(T title3, std::type_identity_t<T> titleV) {
+  return kTitle == HostTitle::k3 ? title3 : titleV;
+}
+
+// What only one title has: the rows whose other column is blank.
+template <HostTitle kTitle>
+struct TitleOnlyLayout;
+
+template <>
+struct TitleOnlyLayout<HostTitle::k3> {
+  static constexpr HostGlobal<int32_t> screenWidth{0x8F4364};
+  static constexpr HostGlobal<int32_t> screenHeight{0x8F4368};
+  static constexpr int32_t kClass3Model = 126;
+};
+
+template <>
+struct TitleOnlyLayout<HostTitle::kV> {
+  static constexpr HostGlobal<uint8_t> invertLook{0xA10AF7};
+  static constexpr HostGlobal<float> aspectRatio{0x94DD38};
+  // Models with rules of their own.
+  static constexpr ModelIndexPair kExtraClass5Model{194, kNoModel};
+  static constexpr ModelIndexPair kClass6ModelA{195, 212};
+  static constexpr ModelIndexPair kClass6ModelB{231, 211};  // also lifts the alpha offset
+  static constexpr ModelIndexPair kFarDistanceModel{194, kNoModel};
+};
+
+// ---- The layout, one column per title ------------------------------------
+
+template <HostTitle kTitle>
+struct TitleLayout : TitleOnlyLayout<kTitle> {
   // The camera-mode record the host hands to every follow update.
   struct Mode {
-    static constexpr HostField<uint8_t> resetApplied{0x03};
-    static constexpr HostField<uint8_t> lookBehindGate{0x07};
-    static constexpr HostField<uint8_t> resetRequest{0x0A};
-    static constexpr HostField<uint8_t> resetRequestHigh{0x0B};
-    static constexpr HostField<uint16_t> resetRequestPair{0x0A};  // both bytes, cleared at once
-    static constexpr HostField<int16_t> modeId{0x0C};
-    static constexpr HostField<int32_t> lookDirection{0x28};
-    static constexpr HostField<float> alpha{0xA8};
-    static constexpr HostField<float> alphaSpeed{0xAC};
-    static constexpr HostField<float> fieldOfView{0xB0};
-    static constexpr HostField<float> beta{0xB8};
-    static constexpr HostField<float> betaSpeed{0xBC};
-    static constexpr HostField<float> resetSentinel{0xC0};
-    static constexpr HostField<float> fixedDistance{0xC8};
-    static constexpr HostField<float> followDistance{0xCC};
-    static constexpr HostField<Vec3> targetPosition{0xF8};
-    static constexpr HostField<Vec3> front{0x140};
-    static constexpr HostField<Vec3> source{0x14C};
-    static constexpr HostField<Vec3> up{0x164};
-    static constexpr HostField<HostRecordPointer> targetEntity{0x188};
+    static constexpr HostField<uint8_t> resetApplied{At<kTitle>(0x03, 0x03)};
+    static constexpr HostField<uint8_t> lookBehindGate{At<kTitle>(0x07, 0x07)};
+    static constexpr HostField<uint8_t> resetRequest{At<kTitle>(0x0A, 0x0A)};
+    static constexpr HostField<uint8_t> resetRequestHigh{At<kTitle>(0x0B, 0x0B)};
+    // Both reset-request bytes, cleared at once.
+    static constexpr HostField<uint16_t> resetRequestPair{At<kTitle>(0x0A, 0x0A)};
+    static constexpr HostField<int16_t> modeId{At<kTitle>(0x0C, 0x0C)};
+    static constexpr HostField<int32_t> lookDirection{At<kTitle>(0x28, 0x28)};
+    static constexpr HostField<float> alpha{At<kTitle>(0xA8, 0xAC)};
+    static constexpr HostField<float> alphaSpeed{At<kTitle>(0xAC, 0xB0)};
+    static constexpr HostField<float> fieldOfView{At<kTitle>(0xB0, 0xB4)};
+    static constexpr HostField<float> beta{At<kTitle>(0xB8, 0xBC)};
+    static constexpr HostField<float> betaSpeed{At<kTitle>(0xBC, 0xC0)};
+    static constexpr HostField<float> resetSentinel{At<kTitle>(0xC0, 0xC4)};
+    static constexpr HostField<float> fixedDistance{At<kTitle>(0xC8, 0xCC)};
+    static constexpr HostField<float> followDistance{At<kTitle>(0xCC, 0xD0)};
+    static constexpr HostField<Vec3> targetPosition{At<kTitle>(0xF8, 0x120)};
+    static constexpr HostField<Vec3> front{At<kTitle>(0x140, 0x168)};
+    static constexpr HostField<Vec3> source{At<kTitle>(0x14C, 0x174)};
+    static constexpr HostField<Vec3> up{At<kTitle>(0x164, 0x18C)};
+    static constexpr HostField<HostRecordPointer> targetEntity{At<kTitle>(0x188, 0x1B0)};
   };
 
   // The camera director, a host global; its fields are also named by their
   // fixed addresses, which the checks below tie to these offsets.
   struct Camera {
-    static constexpr HostAddress address = kTitle3Director.camera;
-    static constexpr HostField<uint8_t> lookReleased{0x4E};
-    static constexpr HostField<uint8_t> lookBehindStarted{0x4F};
-    static constexpr HostField<uint16_t> lookFlagsPair{0x4E};  // both look flags, cleared at once
-    static constexpr HostField<uint8_t> stampOnResetFlag{0x55};
-    static constexpr HostField<uint8_t> keepOrientation{0x5B};
-    static constexpr HostField<int32_t> resetStamp{0x90};
-    static constexpr HostField<float> zoomLevel{0xD8};
-    static constexpr HostField<float> zoomValue{0xE0};
+    static constexpr HostAddress address =
+        At<kTitle>(kTitle3Director.camera, kTitleVDirector.camera);
+    static constexpr HostField<uint8_t> lookReleased{At<kTitle>(0x4E, 0x4A)};
+    static constexpr HostField<uint8_t> lookBehindStarted{At<kTitle>(0x4F, 0x4B)};
+    // Both look flags, cleared at once.
+    static constexpr HostField<uint16_t> lookFlagsPair{At<kTitle>(0x4E, 0x4A)};
+    static constexpr HostField<uint8_t> stampOnResetFlag{At<kTitle>(0x55, 0x51)};
+    static constexpr HostField<uint8_t> keepOrientation{At<kTitle>(0x5B, 0x58)};
+    static constexpr HostField<int32_t> resetStamp{At<kTitle>(0x90, 0x94)};
+    static constexpr HostField<float> zoomLevel{At<kTitle>(0xD8, 0xDC)};
+    static constexpr HostField<float> zoomValue{At<kTitle>(0xE0, 0xE4)};
   };
 
   // The followed entity when its type is vehicle.
   struct Vehicle {
-    static constexpr HostField<Vec3> right{0x04};
-    static constexpr HostField<Vec3> forward{0x14};
-    static constexpr HostField<Vec3> upAxis{0x24};
-    static constexpr HostField<float> positionZ{0x3C};
-    static constexpr HostField<uint8_t> typeAndStatus{0x50};
-    static constexpr HostField<int16_t> modelIndex{0x5C};
-    static constexpr HostField<uint32_t> turnNotifyKey{0x64};
-    static constexpr HostField<Vec3> velocity{0x78};
-    static constexpr HostField<Vec3> turnVelocity{0x84};
-    static constexpr HostField<HostRecordPointer> handling{0x128};
-    static constexpr HostField<HostRecordPointer> linkedEntity{0x1A4};
-    static constexpr HostField<HostRecordPointer> passenger{0x1A8};
-    static constexpr HostField<int32_t> vehicleType{0x284};
-    static constexpr HostField<HostRecordPointer> turretFrame{0x39C};
-    static constexpr HostField<uint8_t> bikeContactCount{0x4DC};
-    static constexpr HostField<float> slopeHeight{0x50C};
-    static constexpr HostField<float> turretYaw{0x580};
-    static constexpr HostField<float> turretPitch{0x584};
-    static constexpr HostField<uint8_t> wheelContactCount{0x591};
+    static constexpr HostField<Vec3> right{At<kTitle>(0x04, 0x04)};
+    static constexpr HostField<Vec3> forward{At<kTitle>(0x14, 0x14)};
+    static constexpr HostField<Vec3> upAxis{At<kTitle>(0x24, 0x24)};
+    static constexpr HostField<float> positionZ{At<kTitle>(0x3C, 0x3C)};
+    static constexpr HostField<uint8_t> typeAndStatus{At<kTitle>(0x50, 0x50)};
+    static constexpr HostField<int16_t> modelIndex{At<kTitle>(0x5C, 0x5C)};
+    static constexpr HostField<uint32_t> turnNotifyKey{At<kTitle>(0x64, 0x64)};
+    static constexpr HostField<Vec3> velocity{At<kTitle>(0x78, 0x70)};
+    static constexpr HostField<Vec3> turnVelocity{At<kTitle>(0x84, 0x7C)};
+    static constexpr HostField<HostRecordPointer> handling{At<kTitle>(0x128, 0x120)};
+    static constexpr HostField<HostRecordPointer> linkedEntity{At<kTitle>(0x1A4, 0x1A8)};
+    static constexpr HostField<HostRecordPointer> passenger{At<kTitle>(0x1A8, 0x1AC)};
+    static constexpr HostField<int32_t> vehicleType{At<kTitle>(0x284, 0x29C)};
+    static constexpr HostField<HostRecordPointer> turretFrame{At<kTitle>(0x39C, 0x3B4)};
+    static constexpr HostField<uint8_t> bikeContactCount{At<kTitle>(0x4DC, 0x4DC)};
+    static constexpr HostField<float> slopeHeight{At<kTitle>(0x50C, 0x530)};
+    static constexpr HostField<float> turretYaw{At<kTitle>(0x580, 0x5B0)};
+    static constexpr HostField<float> turretPitch{At<kTitle>(0x584, 0x5B4)};
+    static constexpr HostField<uint8_t> wheelContactCount{At<kTitle>(0x591, 0x5C4)};
   };
 
   // Any host entity (the followed one, a line-of-sight hit).
   struct Entity {
-    static constexpr HostField<uint8_t> typeAndStatus{0x50};
+    static constexpr HostField<uint8_t> typeAndStatus{At<kTitle>(0x50, 0x50)};
   };
   // The record behind a vehicle's linkedEntity.
   struct LinkedEntity {
-    static constexpr HostField<int32_t> entityState{0x164};
+    static constexpr HostField<int32_t> entityState{At<kTitle>(0x164, 0x160)};
   };
   struct Handling {
-    static constexpr HostField<uint32_t> handlingFlags{0xC8};
+    static constexpr HostField<uint32_t> handlingFlags{At<kTitle>(0xC8, 0xCC)};
   };
   struct ModelInfo {
-    static constexpr HostField<HostRecordPointer> bounds{0x1C};
+    static constexpr HostField<HostRecordPointer> bounds{At<kTitle>(0x1C, 0x1C)};
   };
   struct ModelBounds {
-    static constexpr HostField<float> sizeExtent{0x18};
-    static constexpr HostField<float> slopeHeightBase{0x1C};
-    static constexpr HostField<float> slopeReach{0x20};
-    static constexpr HostField<float> raiseExtent{0x28};
+    static constexpr HostField<float> sizeExtent{At<kTitle>(0x18, 0x14)};
+    static constexpr HostField<float> slopeHeightBase{At<kTitle>(0x1C, 0x18)};
+    static constexpr HostField<float> slopeReach{At<kTitle>(0x20, 0x1C)};
+    static constexpr HostField<float> raiseExtent{At<kTitle>(0x28, 0x24)};
   };
   struct Pad {
-    static constexpr HostField<uint8_t> mouseOrbitBlock{0xDF};
+    static constexpr HostField<uint8_t> mouseOrbitBlock{At<kTitle>(0xDF, 0xF0)};
   };
   struct MouseState {
-    static constexpr HostField<float> horizontal{0x8};
-    static constexpr HostField<float> vertical{0xC};
+    static constexpr HostField<float> horizontal{At<kTitle>(0x8, 0x8)};
+    static constexpr HostField<float> vertical{At<kTitle>(0xC, 0xC)};
   };
   struct RenderCamera {
-    static constexpr HostField<float> nearClip{0x80};
+    static constexpr HostField<float> nearClip{At<kTitle>(0x80, 0x80)};
   };
-  // Only the "lcs." variant rotates the turret part, which title 3 never is.
+  // The same on both titles; only the "lcs." variant rotates the turret part.
   using Turret = TurretPartLayout;
 
-  // Fixed globals outside the address table.
-  static constexpr HostGlobal<float> mouseSensitivity{0x6FAE8C};  // a camera-director field
-  static constexpr HostGlobal<int32_t> screenWidth{0x8F4364};
-  static constexpr HostGlobal<int32_t> screenHeight{0x8F4368};
+  // Fixed globals outside the address table; title 3 keeps its mouse
+  // sensitivity inside the camera director.
+  static constexpr HostGlobal<float> mouseSensitivity{At<kTitle>(0x6FAE8C, 0x94DBD0)};
 
   // Host model indices and codes.
-  static constexpr ModelIndexPair kLevelHoldModel = Unvaried(135);
-  static constexpr ModelIndexPair kTurretModelA = Unvaried(122);
-  static constexpr ModelIndexPair kClass7Model = Unvaried(97);  // also turret model B
-  static constexpr ModelIndexPair kClass5Model = Unvaried(131);
-  static constexpr int32_t kClass3Model = 126;
-  static constexpr int32_t kSteerBlockingEntityState = 13;
-  static constexpr uint32_t kTurretTurnCode = 26;
+  static constexpr ModelIndexPair kLevelHoldModel = Value<kTitle>(Unvaried(135), {142, 173});
+  static constexpr ModelIndexPair kTurretModelA = Value<kTitle>(Unvaried(122), {162, 162});
+  // Also turret model B.
+  static constexpr ModelIndexPair kClass7Model = Value<kTitle>(Unvaried(97), {137, 138});
+  static constexpr ModelIndexPair kClass5Model = Value<kTitle>(Unvaried(131), {171, 169});
+  static constexpr int32_t kSteerBlockingEntityState = Value<kTitle>(13, 16);
+  static constexpr uint32_t kTurretTurnCode = Value<kTitle, uint32_t>(26, 28);
 
   // Behaviour that differs between the titles.
-  static constexpr uint32_t kLineOfSightFlagWords = 7;
-  static constexpr bool kHostInvertLook = false;       // no host invert-look setting
-  static constexpr bool kAspectFromScreenSize = true;  // width / height, computed once
-  static constexpr bool kBoxFloorAlways = true;        // not only on the "lcs." variant
-  static constexpr bool kClass3ByModel = true;         // model 126 counts as class 3
-  static constexpr bool kExtraModelRules = false;      // no class 5/6 extras, no model distances
-  static constexpr bool kZoomFromTable = true;         // zoom term interpolated from our table
-  static constexpr bool kStampOnReset = true;          // copies the host stamp on a reset
-  static constexpr bool kKeepOrientationKeepsAngles = false;
+  // Title V passes one more trailing flag word, 1.
+  static constexpr uint32_t kLineOfSightFlagWords = Value<kTitle, uint32_t>(7, 8);
+  // Only title V has a host invert-look setting.
+  static constexpr bool kHostInvertLook = Value<kTitle>(false, true);
+  // Title 3: width / height, computed once; title V: the host's own aspect float.
+  static constexpr bool kAspectFromScreenSize = Value<kTitle>(true, false);
+  // On title V only on the "lcs." variant.
+  static constexpr bool kBoxFloorAlways = Value<kTitle>(true, false);
+  // Title 3 counts model 126 as class 3.
+  static constexpr bool kClass3ByModel = Value<kTitle>(true, false);
+  // Title V's class 5/6 extras and model distances.
+  static constexpr bool kExtraModelRules = Value<kTitle>(false, true);
+  // Title 3 interpolates the zoom term from our table; title V takes the host's zoomValue as it is.
+  static constexpr bool kZoomFromTable = Value<kTitle>(true, false);
+  // Title 3 copies the host stamp on a reset.
+  static constexpr bool kStampOnReset = Value<kTitle>(true, false);
+  // Title V keeps alpha and beta at a reset while keepOrientation is set.
+  static constexpr bool kKeepOrientationKeepsAngles = Value<kTitle>(false, true);
+
+  // The director's fields are known both by offset and by fixed address.
+  static_assert(Camera::address + Camera::lookReleased.offset == At<kTitle>(0x6FAD46, 0x7E46D2));
+  static_assert(Camera::address + Camera::lookBehindStarted.offset ==
+                At<kTitle>(0x6FAD47, 0x7E46D3));
+  static_assert(Camera::address + Camera::stampOnResetFlag.offset ==
+                At<kTitle>(0x6FAD4D, 0x7E46D9));
+  static_assert(Camera::address + Camera::keepOrientation.offset == At<kTitle>(0x6FAD53, 0x7E46E0));
+  static_assert(Camera::address + Camera::resetStamp.offset == At<kTitle>(0x6FAD88, 0x7E471C));
+  static_assert(Camera::address + Camera::zoomLevel.offset == At<kTitle>(0x6FADD0, 0x7E4764));
+  static_assert(Camera::address + Camera::zoomValue.offset == At<kTitle>(0x6FADD8, 0x7E476C));
+
+  // Every camera-mode field lies inside one record of the director's mode
+  // array, and the hooks find the active mode's id where the update does.
+  static_assert(Mode::targetEntity.offset + 4 <=
+                At<kTitle>(kTitle3Director.modeRecordSize, kTitleVDirector.modeRecordSize));
+  static_assert(Mode::modeId.offset == kModeIdOffset);
 };
 
-// ---- Title V -------------------------------------------------------------
-
-struct TitleVLayout {
-  struct Mode {
-    static constexpr HostField<uint8_t> resetApplied{0x03};
-    static constexpr HostField<uint8_t> lookBehindGate{0x07};
-    static constexpr HostField<uint8_t> resetRequest{0x0A};
-    static constexpr HostField<uint8_t> resetRequestHigh{0x0B};
-    static constexpr HostField<uint16_t> resetRequestPair{0x0A};
-    static constexpr HostField<int16_t> modeId{0x0C};
-    static constexpr HostField<int32_t> lookDirection{0x28};
-    static constexpr HostField<float> alpha{0xAC};
-    static constexpr HostField<float> alphaSpeed{0xB0};
-    static constexpr HostField<float> fieldOfView{0xB4};
-    static constexpr HostField<float> beta{0xBC};
-    static constexpr HostField<float> betaSpeed{0xC0};
-    static constexpr HostField<float> resetSentinel{0xC4};
-    static constexpr HostField<float> fixedDistance{0xCC};
-    static constexpr HostField<float> followDistance{0xD0};
-    static constexpr HostField<Vec3> targetPosition{0x120};
-    static constexpr HostField<Vec3> front{0x168};
-    static constexpr HostField<Vec3> source{0x174};
-    static constexpr HostField<Vec3> up{0x18C};
-    static constexpr HostField<HostRecordPointer> targetEntity{0x1B0};
-  };
-
-  struct Camera {
-    static constexpr HostAddress address = kTitleVDirector.camera;
-    static constexpr HostField<uint8_t> lookReleased{0x4A};
-    static constexpr HostField<uint8_t> lookBehindStarted{0x4B};
-    static constexpr HostField<uint16_t> lookFlagsPair{0x4A};
-    static constexpr HostField<uint8_t> stampOnResetFlag{0x51};
-    static constexpr HostField<uint8_t> keepOrientation{0x58};
-    static constexpr HostField<int32_t> resetStamp{0x94};
-    static constexpr HostField<float> zoomLevel{0xDC};
-    static constexpr HostField<float> zoomValue{0xE4};
-  };
-
-  struct Vehicle {
-    static constexpr HostField<Vec3> right{0x04};
-    static constexpr HostField<Vec3> forward{0x14};
-    static constexpr HostField<Vec3> upAxis{0x24};
-    static constexpr HostField<float> positionZ{0x3C};
-    static constexpr HostField<uint8_t> typeAndStatus{0x50};
-    static constexpr HostField<int16_t> modelIndex{0x5C};
-    static constexpr HostField<uint32_t> turnNotifyKey{0x64};
-    static constexpr HostField<Vec3> velocity{0x70};
-    static constexpr HostField<Vec3> turnVelocity{0x7C};
-    static constexpr HostField<HostRecordPointer> handling{0x120};
-    static constexpr HostField<HostRecordPointer> linkedEntity{0x1A8};
-    static constexpr HostField<HostRecordPointer> passenger{0x1AC};
-    static constexpr HostField<int32_t> vehicleType{0x29C};
-    static constexpr HostField<HostRecordPointer> turretFrame{0x3B4};
-    static constexpr HostField<uint8_t> bikeContactCount{0x4DC};
-    static constexpr HostField<float> slopeHeight{0x530};
-    static constexpr HostField<float> turretYaw{0x5B0};
-    static constexpr HostField<float> turretPitch{0x5B4};
-    static constexpr HostField<uint8_t> wheelContactCount{0x5C4};
-  };
-
-  struct Entity {
-    static constexpr HostField<uint8_t> typeAndStatus{0x50};
-  };
-  struct LinkedEntity {
-    static constexpr HostField<int32_t> entityState{0x160};
-  };
-  struct Handling {
-    static constexpr HostField<uint32_t> handlingFlags{0xCC};
-  };
-  struct ModelInfo {
-    static constexpr HostField<HostRecordPointer> bounds{0x1C};
-  };
-  struct ModelBounds {
-    static constexpr HostField<float> sizeExtent{0x14};
-    static constexpr HostField<float> slopeHeightBase{0x18};
-    static constexpr HostField<float> slopeReach{0x1C};
-    static constexpr HostField<float> raiseExtent{0x24};
-  };
-  struct Pad {
-    static constexpr HostField<uint8_t> mouseOrbitBlock{0xF0};
-  };
-  struct MouseState {
-    static constexpr HostField<float> horizontal{0x8};
-    static constexpr HostField<float> vertical{0xC};
-  };
-  struct RenderCamera {
-    static constexpr HostField<float> nearClip{0x80};
-  };
-  using Turret = TurretPartLayout;
-
-  static constexpr HostGlobal<float> mouseSensitivity{0x94DBD0};
-  static constexpr HostGlobal<uint8_t> invertLook{0xA10AF7};
-  static constexpr HostGlobal<float> aspectRatio{0x94DD38};
-
-  static constexpr ModelIndexPair kLevelHoldModel{142, 173};
-  static constexpr ModelIndexPair kTurretModelA{162, 162};
-  static constexpr ModelIndexPair kClass7Model{137, 138};
-  static constexpr ModelIndexPair kClass5Model{171, 169};
-  // Models with rules of their own on title V only.
-  static constexpr ModelIndexPair kExtraClass5Model{194, kNoModel};
-  static constexpr ModelIndexPair kClass6ModelA{195, 212};
-  static constexpr ModelIndexPair kClass6ModelB{231, 211};  // also lifts the alpha offset
-  static constexpr ModelIndexPair kFarDistanceModel{194, kNoModel};
-  static constexpr int32_t kSteerBlockingEntityState = 16;
-  static constexpr uint32_t kTurretTurnCode = 28;
-
-  static constexpr uint32_t kLineOfSightFlagWords = 8;  // one more trailing flag word, 1
-  static constexpr bool kHostInvertLook = true;
-  static constexpr bool kAspectFromScreenSize = false;  // the host's own aspect float
-  static constexpr bool kBoxFloorAlways = false;
-  static constexpr bool kClass3ByModel = false;
-  static constexpr bool kExtraModelRules = true;
-  static constexpr bool kZoomFromTable = false;  // the host's zoomValue as it is
-  static constexpr bool kStampOnReset = false;
-  static constexpr bool kKeepOrientationKeepsAngles = true;
-};
+// The two bindings, named so that the update's instantiations say their title.
+struct Title3Layout : TitleLayout<HostTitle::k3> {};
+struct TitleVLayout : TitleLayout<HostTitle::kV> {};
 
 // ---- Checks --------------------------------------------------------------
-
-// The fixed host address of a camera-director field.
-template <class Layout, class T>
-constexpr HostAddress CameraFieldAddress(HostField<T> field) {
-  return Layout::Camera::address + field.offset;
-}
-
-// The director's fields are known both by offset and by fixed address.
-static_assert(CameraFieldAddress<Title3Layout>(Title3Layout::Camera::lookReleased) == 0x6FAD46);
-static_assert(CameraFieldAddress<Title3Layout>(Title3Layout::Camera::lookBehindStarted) ==
-              0x6FAD47);
-static_assert(CameraFieldAddress<Title3Layout>(Title3Layout::Camera::stampOnResetFlag) == 0x6FAD4D);
-static_assert(CameraFieldAddress<Title3Layout>(Title3Layout::Camera::keepOrientation) == 0x6FAD53);
-static_assert(CameraFieldAddress<Title3Layout>(Title3Layout::Camera::resetStamp) == 0x6FAD88);
-static_assert(CameraFieldAddress<Title3Layout>(Title3Layout::Camera::zoomLevel) == 0x6FADD0);
-static_assert(CameraFieldAddress<Title3Layout>(Title3Layout::Camera::zoomValue) == 0x6FADD8);
-static_assert(CameraFieldAddress<TitleVLayout>(TitleVLayout::Camera::lookReleased) == 0x7E46D2);
-static_assert(CameraFieldAddress<TitleVLayout>(TitleVLayout::Camera::lookBehindStarted) ==
-              0x7E46D3);
-static_assert(CameraFieldAddress<TitleVLayout>(TitleVLayout::Camera::stampOnResetFlag) == 0x7E46D9);
-static_assert(CameraFieldAddress<TitleVLayout>(TitleVLayout::Camera::keepOrientation) == 0x7E46E0);
-static_assert(CameraFieldAddress<TitleVLayout>(TitleVLayout::Camera::resetStamp) == 0x7E471C);
-static_assert(CameraFieldAddress<TitleVLayout>(TitleVLayout::Camera::zoomLevel) == 0x7E4764);
-static_assert(CameraFieldAddress<TitleVLayout>(TitleVLayout::Camera::zoomValue) == 0x7E476C);
 
 // Title 3 keeps its mouse sensitivity inside the camera director.
 static_assert(Title3Layout::mouseSensitivity.address == Title3Layout::Camera::address + 0x194);
@@ -461,9 +394,5 @@ constexpr bool LayoutIsConsistent() {
 
 static_assert(LayoutIsConsistent<Title3Layout>());
 static_assert(LayoutIsConsistent<TitleVLayout>());
-
-// Every camera-mode field lies inside one record of the director's mode array.
-static_assert(Title3Layout::Mode::targetEntity.offset + 4 <= kTitle3Director.modeRecordSize);
-static_assert(TitleVLayout::Mode::targetEntity.offset + 4 <= kTitleVDirector.modeRecordSize);
 
 }  // namespace orvane

@@ -1,0 +1,7 @@
+#include "camera_plugin/last_camera_mode.h"
+
+namespace orvane {
+
+int32_t lastCameraModeId = 0;
+
+}  // namespace orvane
