@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/standin/pe/pe_resources.h"
 #include "tools/check-game/pe_image.h"
 
 namespace checkgame {
@@ -51,9 +52,8 @@ std::string DescribeBuild(const BuildReport& report);
 std::optional<std::filesystem::path> FindGameExecutable(
     const std::filesystem::path& folder, std::vector<std::filesystem::path>& candidates);
 
-// Whether a file of that name (any letter case) lies in the folder or in its
-// "scripts" or "plugins" folder, where ASI loaders also load plug-ins from;
-// the first found, in that order.
+// The first copy of the plug-in (plugin_copies.h) that a loader loads, from the folder or its
+// "scripts" or "plugins" folder.
 std::optional<std::filesystem::path> FindPluginFile(const std::filesystem::path& folder,
                                                     const std::string& name);
 
@@ -67,10 +67,12 @@ std::vector<std::filesystem::path> FindDataFiles(const std::filesystem::path& fo
 // the game folder, where the zip puts it.
 std::filesystem::path DataFolder(const std::filesystem::path& folder);
 
-// Exit status of the command.
+// Exit status of the command: "will it work if I start the game now?"
 enum ExitStatus : int {
-  kReady = 0,    // a plug-in installs, and the data file (if any) has no errors
-  kProblem = 1,  // neither plug-in installs, or the data file has errors
+  kReady = 0,    // the build is supported, a loader is there and loads a plug-in that installs
+                 // here, one copy of each, and the data file the game reads has no errors;
+                 // warnings (a version other than check-game's own) may remain
+  kProblem = 1,  // not ready: the report names each problem and what to do
   kNoGame = 2,   // no readable game program in the folder
 };
 
@@ -78,6 +80,7 @@ struct CheckOptions {
   std::filesystem::path folder;
   std::optional<std::filesystem::path> executable;  // instead of searching the folder
   bool details = false;                             // list every address and its bytes
+  standin::pe::FileVersion ownVersion{};            // the release check-game belongs to
 };
 
 // Runs the whole check, printing the report lines into `out`; returns the exit status.
