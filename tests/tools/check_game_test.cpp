@@ -660,6 +660,17 @@ TEST(CheckGameProgram, WithoutAFolderChecksTheCurrentFolder) {
       << run.output;
 }
 
+TEST(CheckGameProgram, AFolderThatDoesNotExistIsNamedWithWhatToGiveInstead) {
+  const std::string program =
+      (std::filesystem::path(BRENMOTH_PATH).parent_path() / "check-game").string();
+  const test_support::ProgramRun run =
+      test_support::RunI386Program(program + " /nonexistent/game", true);
+  EXPECT_NE(run.output.find("GAMEDIR: there is no folder /nonexistent/game (give the folder that "
+                            "holds the game's .exe)"),
+            std::string::npos)
+      << run.output;
+}
+
 TEST(CheckGameProgram, AFolderOrProgramThatDoesNotExistEndsWithStatusTwo) {
   EXPECT_EQ(CheckGameStatus("/nonexistent/game"), 2);
   EXPECT_EQ(CheckGameStatus(std::filesystem::temp_directory_path().string() +

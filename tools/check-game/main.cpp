@@ -3,13 +3,31 @@
 // and versions), and whether its "Brenmoth.dat" reads cleanly.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "tools/check-game/game_check.h"
 #include "tools/check-game/plugin_copies.h"
 #include "tools/check-game/startup.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// A check of a path given on the command line, whose message says what is wrong and what to give.
+CLI::Validator MustBe(bool folder, const std::string& give) {
+  return CLI::Validator(
+      [folder, give](std::string& path) -> std::string {
+        std::error_code error;
+        const fs::file_status status = fs::status(path, error);
+        if (folder ? fs::is_directory(status) : fs::is_regular_file(status)) return "";
+        const std::string kind = folder ? "folder" : "file";
+        if (fs::exists(status)) return path + " is not a " + kind + " (" + give + ")";
+        return "there is no " + kind + " " + path + " (" + give + ")";
+      },
+      folder ? "FOLDER" : "FILE");
+}
 
 // The command itself; its exit status.
 int CheckGame(int argc, char** argv) {
@@ -27,9 +45,9 @@ int CheckGame(int argc, char** argv) {
   std::string folder;
   std::string executable;
   app.add_option("GAMEDIR", folder, "The game folder (default: the folder check-game stands in)")
-      ->check(CLI::ExistingDirectory);
+      ->check(MustBe(true, "give the folder that holds the game's .exe"));
   app.add_option("--exe", executable, "The game's program, when the search picks another file")
-      ->check(CLI::ExistingFile);
+      ->check(MustBe(false, "give the game's .exe file"));
   app.add_flag("--details", options.details,
                "List every address checked, where it lies in the file and the bytes there");
   try {
