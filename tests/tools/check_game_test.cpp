@@ -492,6 +492,21 @@ const ReadinessCase kReadinessCases[] = {
       "the game or another program; leave it)",
       kNoLoader, kOrvaneHere, kBrenmothHere, kTemplateNote, kOneProblem},
      checkgame::kProblem},
+    // The game would load it in place of the system's DLL, and not start.
+    {"ADllNamedAsALoaderThatTheGameCannotLoad",
+     [](const fs::path& f) {
+       WriteTitleVGame(f);
+       platform_test::PeLayout layout;
+       layout.machine = 0x8664;  // x86-64
+       layout.sections = {{".rdata", platform_test::kReadOnlyData, kAsiPattern}};
+       WriteBytes(f / "winmm.dll", platform_test::BuildPe(layout));
+     },
+     {"game folder: {dir}", kTitleVProgram, kTitleVBuild, kLoaderHere,
+      "plug-in loader: {dir}/winmm.dll cannot be loaded by the game, which then does not start: "
+      "not a 32-bit x86 Windows program (put the 32-bit build of the loader in its place, or "
+      "delete it)",
+      kOrvaneHere, kBrenmothHere, kTemplateNote, kOneProblem},
+     checkgame::kProblem},
     {"TwoLoaders",
      [](const fs::path& f) {
        WriteTitleVGame(f);

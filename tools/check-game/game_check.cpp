@@ -1,7 +1,6 @@
 #include "tools/check-game/game_check.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <system_error>
 
@@ -209,10 +208,16 @@ void AppendLoader(const fs::path& folder, Report& report) {
     if (candidate.loadsAsi) {
       loaders.push_back(candidate.path.string());
       report.Line("plug-in loader: " + candidate.path.string());
-    } else {
+    } else if (candidate.loadable) {
       report.Line("plug-in loader: " + candidate.path.filename().string() +
                   " in the game folder is none: " + candidate.whyNot +
                   " (it belongs to the game or another program; leave it)");
+    } else {
+      // Windows takes it for the system's DLL of that name, and the game cannot start.
+      report.Problem(
+          "plug-in loader: " + candidate.path.string() +
+          " cannot be loaded by the game, which then does not start: " + candidate.whyNot +
+          " (put the 32-bit build of the loader in its place, or delete it)");
     }
   }
   if (loaders.empty()) {

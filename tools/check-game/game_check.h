@@ -1,5 +1,6 @@
-// check-game: which build of the game a folder holds, which of the two
-// plug-ins will install there, and what is wrong with its "Brenmoth.dat".
+// check-game: will the plug-ins work if the game starts now? Which build of the game a folder
+// holds, its plug-in loader, which of the two plug-ins will install there, the copies of each
+// that the loader would load and their versions, and what is wrong with its "Brenmoth.dat".
 #pragma once
 
 #include <array>

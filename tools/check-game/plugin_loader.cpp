@@ -48,11 +48,11 @@ LoaderCandidate Examine(const fs::path& path) {
   const std::optional<PeImage> image = ReadPeImage(path.string(), error);
   if (!image) {
     candidate.whyNot = error;
-  } else if (!NamesAsiFiles(image->bytes)) {
-    candidate.whyNot = "it names no .asi file";
-  } else {
-    candidate.loadsAsi = true;
+    return candidate;
   }
+  candidate.loadable = true;
+  candidate.loadsAsi = NamesAsiFiles(image->bytes);
+  if (!candidate.loadsAsi) candidate.whyNot = "it names no .asi file";
   return candidate;
 }
 

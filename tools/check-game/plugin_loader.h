@@ -13,7 +13,8 @@ namespace checkgame {
 // A DLL in the game folder named as one the game loads at its start.
 struct LoaderCandidate {
   std::filesystem::path path;
-  bool loadsAsi = false;  // a 32-bit Windows DLL whose bytes name ".asi" files
+  bool loadable = false;  // a 32-bit Windows program file, which the game can load
+  bool loadsAsi = false;  // ... whose bytes name ".asi" files
   std::string whyNot;     // why it is no loader, when it is none
 };
 
