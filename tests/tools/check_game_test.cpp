@@ -656,30 +656,30 @@ TEST(ReleaseVersion, IsTheFileVersionOfTheReleasesFiles) {
 
 namespace {
 
+// The Linux build's check-game, beside the plug-ins in the build folder.
+std::string CheckGamePath() {
+  return (std::filesystem::path(BRENMOTH_PATH).parent_path() / "check-game").string();
+}
+
 // check-game as a player runs it, from the build folder.
 int CheckGameStatus(const std::string& arguments) {
-  const std::string program =
-      (std::filesystem::path(BRENMOTH_PATH).parent_path() / "check-game").string();
-  return test_support::RunI386Program(program + " " + arguments).status;
+  return test_support::RunI386Program(CheckGamePath() + " " + arguments).status;
 }
 
 // The Linux build, started from a shell without a folder, checks the shell's current folder.
 TEST(CheckGameProgram, WithoutAFolderChecksTheCurrentFolder) {
   const test_support::ScratchFolder scratch("check-game");
-  const std::string program =
-      (std::filesystem::path(BRENMOTH_PATH).parent_path() / "check-game").string();
-  const test_support::ProgramRun run = test_support::RunShellCommand(
-      "cd '" + scratch.path().string() + "' && " + test_support::RunnerCommand(program, {}));
+  const test_support::ProgramRun run =
+      test_support::RunShellCommand("cd '" + scratch.path().string() + "' && " +
+                                    test_support::RunnerCommand(CheckGamePath(), {}));
   EXPECT_EQ(run.status, checkgame::kNoGame);
   EXPECT_EQ(run.output.rfind("game folder: " + scratch.path().string() + "\n", 0), 0u)
       << run.output;
 }
 
 TEST(CheckGameProgram, AFolderThatDoesNotExistIsNamedWithWhatToGiveInstead) {
-  const std::string program =
-      (std::filesystem::path(BRENMOTH_PATH).parent_path() / "check-game").string();
   const test_support::ProgramRun run =
-      test_support::RunI386Program(program + " /nonexistent/game", true);
+      test_support::RunI386Program(CheckGamePath() + " /nonexistent/game", true);
   EXPECT_NE(run.output.find("GAMEDIR: there is no folder /nonexistent/game (give the folder that "
                             "holds the game's .exe)"),
             std::string::npos)
