@@ -460,6 +460,8 @@ const std::string kTemplateNote =
     "first start";
 const std::string kReadyLine = "ready: the game loads the plug-ins when it starts";
 const std::string kOneProblem = "not ready: 1 problem above (mend it, then run check-game again)";
+const std::string kOneWarning =
+    "ready, with 1 warning above: the game loads the plug-ins when it starts";
 
 const ReadinessCase kReadinessCases[] = {
     {"ALoaderAndBothPlugins",
@@ -516,8 +518,8 @@ const ReadinessCase kReadinessCases[] = {
       "plug-in loader: {dir}/winmm.dll",
       "plug-in loader: 2 of them, each loading every plug-in, so each plug-in would install 2 "
       "times over (keep one loader and delete the others)",
-      kOrvaneHere, kBrenmothHere, kTemplateNote, kOneProblem},
-     checkgame::kProblem},
+      kOrvaneHere, kBrenmothHere, kTemplateNote, kOneWarning},
+     checkgame::kReady},
     {"TwoCopiesInTheGameFolderAndScripts",
      [](const fs::path& f) {
        WriteTitleVGame(f);
@@ -527,8 +529,8 @@ const ReadinessCase kReadinessCases[] = {
       kOrvaneHere + "; {dir}/scripts/Orvane.asi, version 1.4.2.0",
       "Orvane.asi: 2 copies, both loaded, the second installing over the first (keep one of "
       "them and delete the other)",
-      kBrenmothHere, kTemplateNote, kOneProblem},
-     checkgame::kProblem},
+      kBrenmothHere, kTemplateNote, kOneWarning},
+     checkgame::kReady},
     // A second download that Windows named "... (1)" is loaded as well.
     {"ARenamedCopyInPlugins",
      [](const fs::path& f) {
@@ -539,8 +541,8 @@ const ReadinessCase kReadinessCases[] = {
       kBrenmothHere + "; {dir}/plugins/brenmoth (1).asi, version 1.4.2.0",
       "Brenmoth.asi: 2 copies, both loaded, the second installing over the first (keep one of "
       "them and delete the other)",
-      kTemplateNote, kOneProblem},
-     checkgame::kProblem},
+      kTemplateNote, kOneWarning},
+     checkgame::kReady},
     {"AnOldVersion",
      [](const fs::path& f) {
        ProgramWith(kTitleV).Write(f / "game.exe");
@@ -552,7 +554,7 @@ const ReadinessCase kReadinessCases[] = {
       "Orvane.asi: {dir}/Orvane.asi is version 1.3.9.0, not 1.4.2.0 like this check-game, which "
       "checks for its own release (copy Orvane.asi from the zip that check-game.exe came in over "
       "it)",
-      kBrenmothAbsent, "ready, with 1 warning above: the game loads the plug-ins when it starts"},
+      kBrenmothAbsent, kOneWarning},
      checkgame::kReady},
     {"APluginTheLoaderCannotLoad",
      [](const fs::path& f) {

@@ -151,11 +151,11 @@ bool AppendCopyIssues(const std::string& file, const std::vector<PluginCopy>& co
     }
   }
   if (copies.size() == 2) {
-    report.Problem(file +
+    report.Warning(file +
                    ": 2 copies, both loaded, the second installing over the first (keep "
                    "one of them and delete the other)");
   } else if (copies.size() > 2) {
-    report.Problem(file + ": " + std::to_string(copies.size()) +
+    report.Warning(file + ": " + std::to_string(copies.size()) +
                    " copies, all loaded, each installing over the one before (keep one of them "
                    "and delete the others)");
   }
@@ -226,7 +226,7 @@ void AppendLoader(const fs::path& folder, Report& report) {
         "(install an ASI loader into the game folder: a DLL named as one the game loads, such "
         "as dinput8.dll, that loads .asi files)");
   } else if (loaders.size() > 1) {
-    report.Problem("plug-in loader: " + std::to_string(loaders.size()) +
+    report.Warning("plug-in loader: " + std::to_string(loaders.size()) +
                    " of them, each loading every plug-in, so each plug-in would install " +
                    std::to_string(loaders.size()) +
                    " times over (keep one loader and delete the others)");

@@ -71,8 +71,8 @@ std::filesystem::path DataFolder(const std::filesystem::path& folder);
 // Exit status of the command: "will it work if I start the game now?"
 enum ExitStatus : int {
   kReady = 0,    // the build is supported, a loader is there and loads a plug-in that installs
-                 // here, one copy of each, and the data file the game reads has no errors;
-                 // warnings (a version other than check-game's own) may remain
+                 // here, and the data file the game reads has no errors; warnings may remain
+                 // (two copies of a plug-in or two loaders, a version other than check-game's)
   kProblem = 1,  // not ready: the report names each problem and what to do
   kNoGame = 2,   // no readable game program in the folder
 };
