@@ -78,6 +78,13 @@ const ToolCase kToolCases[] = {
      },
      "{dir}"},
     {"CheckGameOnAMissingFolder", "check-game", [](const fs::path&) {}, "{dir}/missing"},
+    // A folder name of characters beyond ASCII: files are opened by their wide names.
+    {"CheckGameOnAFolderWithAnAccentedName", "check-game",
+     [](const fs::path& folder) {
+       fs::create_directories(folder / "Spiele-\u00f6");
+       ProgramWith(kTitleV).Write(folder / "Spiele-\u00f6" / "game.exe");
+     },
+     "{dir}/Spiele-\u00f6"},
     {"BrenmothCheckOnASoundFile", "brenmoth-check",
      [](const fs::path& folder) { WriteText(folder / "Brenmoth.dat", kSoundData); },
      "{dir}/Brenmoth.dat"},

@@ -79,7 +79,7 @@ bool IsOwnTool(const fs::path& path) {
 // Whether the program's code bytes name any build the plug-ins know.
 bool IsRecognised(const fs::path& path) {
   std::string error;
-  const std::optional<PeImage> image = ReadPeImage(path.string(), error);
+  const std::optional<PeImage> image = ReadPeImage(path, error);
   if (!image) return false;
   const BuildReport report = RecogniseBuild(*image);
   return report.release != 0 || report.title3Code || report.titleVCode;
@@ -409,7 +409,7 @@ int CheckInto(const CheckOptions& options, Report& report) {
   }
   report.Line(line);
   std::string error;
-  const std::optional<PeImage> image = ReadPeImage(program->string(), error);
+  const std::optional<PeImage> image = ReadPeImage(*program, error);
   if (!image) {
     report.Line("cannot read the program: " + error + " (name the game's program: --exe FILE)");
     return kNoGame;
