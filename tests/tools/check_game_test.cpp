@@ -490,8 +490,9 @@ const ReadinessCase kReadinessCases[] = {
        WriteBytes(f / "d3d9.dll", DllHolding({'s', 'h', 'a', 'd', 'e', 'r', 0}));
      },
      {"game folder: {dir}", kTitleVProgram, kTitleVBuild,
-      "plug-in loader: d3d9.dll in the game folder is none: it names no .asi file (it belongs to "
-      "the game or another program; leave it)",
+      "plug-in loader: d3d9.dll in the game folder is not one: it names no .asi file (it "
+      "belongs to the game or another program: leave it, and install the loader as another of "
+      "the DLLs it can be)",
       kNoLoader, kOrvaneHere, kBrenmothHere, kTemplateNote, kOneProblem},
      checkgame::kProblem},
     // The game would load it in place of the system's DLL, and not start.

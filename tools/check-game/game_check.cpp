@@ -210,8 +210,9 @@ void AppendLoader(const fs::path& folder, Report& report) {
       report.Line("plug-in loader: " + candidate.path.string());
     } else if (candidate.loadable) {
       report.Line("plug-in loader: " + candidate.path.filename().string() +
-                  " in the game folder is none: " + candidate.whyNot +
-                  " (it belongs to the game or another program; leave it)");
+                  " in the game folder is not one: " + candidate.whyNot +
+                  " (it belongs to the game or another program: leave it, and install the "
+                  "loader as another of the DLLs it can be)");
     } else {
       // Windows takes it for the system's DLL of that name, and the game cannot start.
       report.Problem(
