@@ -41,6 +41,21 @@ void WriteNtHeaders(const PeLayout& layout, std::vector<uint8_t>& file) {
   }
 }
 
+// A resource directory level: no flags, no time stamp, version 0.0, then its entry counts.
+void PutLevel(std::vector<uint8_t>& bytes, uint16_t named, uint16_t byId) {
+  Put32(bytes, 0);
+  Put32(bytes, 0);
+  Put32(bytes, 0);
+  Put16(bytes, named);
+  Put16(bytes, byId);
+}
+
+// A version as VS_FIXEDFILEINFO holds it: major and minor, then patch and build.
+void PutVersion(std::vector<uint8_t>& bytes, const VersionParts& version) {
+  Put32(bytes, uint32_t{version[0]} << 16 | version[1]);
+  Put32(bytes, uint32_t{version[2]} << 16 | version[3]);
+}
+
 }  // namespace
 
 void Put32(std::vector<uint8_t>& bytes, uint32_t value) {
@@ -147,6 +162,40 @@ PeSection RelocationSection(const std::vector<uint32_t>& rvas) {
     for (uint16_t entry : entries) Put16(section.bytes, entry);
   }
   return section;
+}
+
+PeSection VersionResourceSection(int sectionIndex, const VersionParts& fileVersion,
+                                 const VersionParts& productVersion) {
+  constexpr uint32_t kSubdirectory = 0x80000000;
+  std::vector<uint8_t> bytes;
+  PutLevel(bytes, 0, 2);
+  Put32(bytes, 3);
+  Put32(bytes, kSubdirectory | 0x20);
+  Put32(bytes, 16);
+  Put32(bytes, kSubdirectory | 0x30);
+  PutLevel(bytes, 0, 0);  // 0x20
+  PutLevel(bytes, 0, 1);  // 0x30
+  Put32(bytes, 1);
+  Put32(bytes, kSubdirectory | 0x48);
+  PutLevel(bytes, 0, 1);  // 0x48
+  Put32(bytes, 0x409);
+  Put32(bytes, 0x60);
+  Put32(bytes, SectionRva(sectionIndex) + 0x70);  // 0x60: the data entry
+  Put32(bytes, 92);
+  Put32(bytes, 0);
+  Put32(bytes, 0);
+  Put16(bytes, 92);  // 0x70: wLength, wValueLength, wType
+  Put16(bytes, 52);
+  Put16(bytes, 0);
+  for (char c : std::string("VS_VERSION_INFO")) Put16(bytes, static_cast<uint16_t>(c));
+  Put16(bytes, 0);
+  Put16(bytes, 0);           // padding to 0x98
+  Put32(bytes, 0xFEEF04BD);  // 0x98: signature
+  Put32(bytes, 0x00010000);
+  PutVersion(bytes, fileVersion);
+  PutVersion(bytes, productVersion);
+  for (int i = 0; i < 7; ++i) Put32(bytes, 0);
+  return PeSection{".rsrc", kReadOnlyData, bytes};
 }
 
 }  // namespace platform_test

@@ -77,4 +77,16 @@ PeSection ImportSection(const std::vector<PeImport>& imports, int sectionIndex,
 // A .reloc section with HIGHLOW relocations at the given RVAs, one block per page.
 PeSection RelocationSection(const std::vector<uint32_t>& rvas);
 
+// The four parts of a version (major, minor, patch, build).
+using VersionParts = std::array<uint16_t, 4>;
+
+// A .rsrc section to be placed as section sectionIndex (its directory: the section's RVA and
+// the bytes' size): an icon type (3) with no names, then the version type (16) with name 1,
+// language 0x409, and a VS_VERSIONINFO whose fixed part gives the file and product versions.
+//   0x00 root (2 IDs)   0x20 icon names (none)   0x30 version names (1)   0x48 languages (1)
+//   0x60 data entry     0x70 VS_VERSIONINFO: 6 bytes, the key (32 bytes), 2 of padding, then
+//   VS_FIXEDFILEINFO (52 bytes) at 0x98.
+PeSection VersionResourceSection(int sectionIndex, const VersionParts& fileVersion,
+                                 const VersionParts& productVersion);
+
 }  // namespace platform_test

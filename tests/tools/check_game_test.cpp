@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,16 @@
 #include "tests/tools/made_program.h"
 #include "tools/brenmoth-check/check.h"
 #include "tools/check-game/game_check.h"
+#include "tools/check-game/plugin_copies.h"
+#include "tools/check-game/startup.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using tool_test::DllHolding;
 using tool_test::GameSections;
+using tool_test::kAsiPattern;
 using tool_test::kFirstRaw;
 using tool_test::kImageBase;
 using tool_test::kMarker;
@@ -33,7 +38,9 @@ using tool_test::kTitleVLcs;
 using tool_test::MadeProgram;
 using tool_test::MadeSection;
 using tool_test::Placed;
+using tool_test::PluginDll;
 using tool_test::ProgramWith;
+using tool_test::WriteBytes;
 
 checkgame::BuildReport Recognise(const MadeProgram& program) {
   std::string error;
@@ -214,19 +221,42 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Game folders --------------------------------------------------------------
 
+// check-game's own version, as the tests give it, and an older one.
+constexpr platform_test::VersionParts kOwnVersion = {1, 4, 2, 0};
+constexpr platform_test::VersionParts kOldVersion = {1, 3, 9, 0};
+
+void WriteTextFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
+// A plug-in loader in the game folder, installed as dinput8.dll.
+void WriteLoader(const fs::path& folder) {
+  WriteBytes(folder / "dinput8.dll", DllHolding(kAsiPattern));
+}
+
+// A plug-in of check-game's own version.
+void WritePlugin(const fs::path& path) {
+  WriteBytes(path, PluginDll(kOwnVersion));
+}
+
+// Runs the whole check of a folder, as check-game of version kOwnVersion.
+int CheckFolder(const fs::path& folder, std::string& out, bool details = false) {
+  checkgame::CheckOptions options{folder, std::nullopt, details};
+  options.ownVersion = kOwnVersion;
+  return checkgame::CheckGameFolder(options, out);
+}
+
 class GameFolder : public ::testing::Test {
  protected:
   test_support::ScratchFolder scratch_{"check-game"};
   const fs::path& folder_ = scratch_.path();
 
   void WriteText(const fs::path& relative, const std::string& text) {
-    fs::create_directories((folder_ / relative).parent_path());
-    std::ofstream(folder_ / relative) << text;
+    WriteTextFile(folder_ / relative, text);
   }
 
-  int Check(std::string& out, bool details = false) {
-    return checkgame::CheckGameFolder({folder_, std::nullopt, details}, out);
-  }
+  int Check(std::string& out, bool details = false) { return CheckFolder(folder_, out, details); }
 };
 
 TEST_F(GameFolder, FindsTheGameAmongOtherPrograms) {
@@ -269,8 +299,10 @@ TEST_F(GameFolder, AnUnsupportedBuildInstallsNothing) {
 
 TEST_F(GameFolder, DetailsNameEachAddressFileOffsetAndBytes) {
   ProgramWith(kTitleVLcs).Write(folder_ / "game.exe");
+  WriteLoader(folder_);
+  WritePlugin(folder_ / "Orvane.asi");
   std::string out;
-  EXPECT_EQ(Check(out, true), checkgame::kReady);
+  EXPECT_EQ(Check(out, true), checkgame::kReady) << out;
   char expected[160];
   const uint32_t offset = kFirstRaw + 0x6000 + 0x2000 + (0x68CFCC - kImageBase - 0x28C000);
   std::snprintf(expected, sizeof expected,
@@ -297,7 +329,8 @@ class DataFiles : public GameFolder, public ::testing::WithParamInterface<DataFi
 // loader would have the plug-in write it.
 TEST_P(DataFiles, AreCheckedWithBrenmothCheck) {
   ProgramWith(kTitleV).Write(folder_ / "game.exe");
-  WriteText(GetParam().plugin, "plug-in");
+  WriteLoader(folder_);
+  WritePlugin(folder_ / GetParam().plugin);
   WriteText(GetParam().where, GetParam().text);
   const std::string path = (folder_ / GetParam().where).string();
   const brenmoth::check::CheckReport own = brenmoth::check::CheckDataFile(path);
@@ -326,7 +359,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GameFolder, ChecksTheDataFileBesideBrenmothAsi) {
   ProgramWith(kTitleV).Write(folder_ / "game.exe");
   WriteText("Brenmoth.dat", "%man ped 1 2\nwalk 0 0\nrun 1 0\n");
-  WriteText("scripts/Brenmoth.asi", "plug-in");
+  WriteLoader(folder_);
+  WritePlugin(folder_ / "scripts/Brenmoth.asi");
   WriteText("scripts/Brenmoth.dat", "%man ped 1 3\nwalk 0 0\n");
   std::string out;
   EXPECT_EQ(Check(out), checkgame::kProblem) << out;
@@ -342,7 +376,8 @@ TEST_F(GameFolder, ChecksTheDataFileBesideBrenmothAsi) {
 
 TEST_F(GameFolder, NamesEveryDataFileTheGameDoesNotRead) {
   ProgramWith(kTitleV).Write(folder_ / "game.exe");
-  WriteText("Brenmoth.asi", "plug-in");
+  WriteLoader(folder_);
+  WritePlugin(folder_ / "Brenmoth.asi");
   WriteText("Brenmoth.dat", "%man ped 1 1\nwalk 0 0\n");
   WriteText("scripts/brenmoth.dat", "%man ped 1 1\nwalk 0 0\n");
   WriteText("plugins/Brenmoth.dat", "%man ped 1 1\nwalk 0 0\n");
@@ -358,7 +393,8 @@ TEST_F(GameFolder, NamesEveryDataFileTheGameDoesNotRead) {
 
 TEST_F(GameFolder, SaysWhereBrenmothWillWriteItsTemplate) {
   ProgramWith(kTitleV).Write(folder_ / "game.exe");
-  WriteText("plugins/Brenmoth.asi", "plug-in");
+  WriteLoader(folder_);
+  WritePlugin(folder_ / "plugins/Brenmoth.asi");
   std::string out;
   EXPECT_EQ(Check(out), checkgame::kReady) << out;
   EXPECT_NE(out.find("Brenmoth.dat: not there yet; Brenmoth writes its template into " +
@@ -369,6 +405,8 @@ TEST_F(GameFolder, SaysWhereBrenmothWillWriteItsTemplate) {
 
 TEST_F(GameFolder, ADataFileWithErrorsFailsTheCheck) {
   ProgramWith(kTitleV).Write(folder_ / "game.exe");
+  WriteLoader(folder_);
+  WritePlugin(folder_ / "Brenmoth.asi");
   WriteText("Brenmoth.dat", "%man ped 1 3\nwalk 0 0\n");
   ASSERT_EQ(brenmoth::check::ExitCodeOf(
                 brenmoth::check::CheckDataFile((folder_ / "Brenmoth.dat").string())),
@@ -378,17 +416,277 @@ TEST_F(GameFolder, ADataFileWithErrorsFailsTheCheck) {
   EXPECT_EQ(Check(out), checkgame::kProblem);
 }
 
+// ---- Will it work if the game starts now? -----------------------------------------
+
+// A game folder, the report check-game gives on it ("{dir}" stands for the folder) and its
+// exit status.
+struct ReadinessCase {
+  const char* name;
+  std::function<void(const fs::path& folder)> make;
+  std::vector<std::string> report;
+  int status;
+};
+
+// Shows the case by its name in test listings.
+void PrintTo(const ReadinessCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// A title V game with both plug-ins of check-game's own version, and the loader unless not.
+void WriteTitleVGame(const fs::path& folder, bool loader = true) {
+  ProgramWith(kTitleV).Write(folder / "game.exe");
+  if (loader) WriteLoader(folder);
+  WritePlugin(folder / "Orvane.asi");
+  WritePlugin(folder / "Brenmoth.asi");
+}
+
+// The report's first lines on the title V game, and its last when it is ready.
+const std::string kTitleVProgram = "program: {dir}/game.exe";
+const std::string kTitleVBuild = "build: title V, the supported build, without the \"lcs.\" marker";
+const std::string kLoaderHere = "plug-in loader: {dir}/dinput8.dll";
+const std::string kNoLoader =
+    "plug-in loader: none in the game folder, and the game loads no .asi file without one "
+    "(install an ASI loader into the game folder: a DLL named as one the game loads, such as "
+    "dinput8.dll, that loads .asi files)";
+const std::string kOrvaneHere =
+    "Orvane.asi: installs here (title V); {dir}/Orvane.asi, version 1.4.2.0";
+const std::string kBrenmothHere =
+    "Brenmoth.asi: installs here (title V); {dir}/Brenmoth.asi, version 1.4.2.0";
+const std::string kBrenmothAbsent =
+    "Brenmoth.asi: installs here (title V); not in the game folder, \"scripts\" or \"plugins\" "
+    "(copy Brenmoth.asi from the zip into the game folder to use it)";
+const std::string kTemplateNote =
+    "Brenmoth.dat: not there yet; Brenmoth writes its template into {dir}/Brenmoth.dat on its "
+    "first start";
+const std::string kReadyLine = "ready: the game loads the plug-ins when it starts";
+const std::string kOneProblem = "not ready: 1 problem above (mend it, then run check-game again)";
+const std::string kOneWarning =
+    "ready, with 1 warning above: the game loads the plug-ins when it starts";
+
+const ReadinessCase kReadinessCases[] = {
+    {"ALoaderAndBothPlugins",
+     [](const fs::path& f) { WriteTitleVGame(f); },
+     {"game folder: {dir}", kTitleVProgram, kTitleVBuild, kLoaderHere, kOrvaneHere, kBrenmothHere,
+      kTemplateNote, kReadyLine},
+     checkgame::kReady},
+    {"NoLoader",
+     [](const fs::path& f) { WriteTitleVGame(f, false); },
+     {"game folder: {dir}", kTitleVProgram, kTitleVBuild, kNoLoader, kOrvaneHere, kBrenmothHere,
+      kTemplateNote, kOneProblem},
+     checkgame::kProblem},
+    // The loader's names, like every file name on Windows, in any letter case; its text may be
+    // of two bytes a character.
+    {"ALoaderInCapitalsNamingAsiFilesInUtf16",
+     [](const fs::path& f) {
+       WriteTitleVGame(f, false);
+       WriteBytes(f / "DINPUT8.DLL", DllHolding({'*', 0, '.', 0, 'A', 0, 'S', 0, 'I', 0, 0, 0}));
+     },
+     {"game folder: {dir}", kTitleVProgram, kTitleVBuild, "plug-in loader: {dir}/DINPUT8.DLL",
+      kOrvaneHere, kBrenmothHere, kTemplateNote, kReadyLine},
+     checkgame::kReady},
+    {"ADllNamedAsALoaderThatLoadsNoAsiFile",
+     [](const fs::path& f) {
+       WriteTitleVGame(f, false);
+       WriteBytes(f / "d3d9.dll", DllHolding({'s', 'h', 'a', 'd', 'e', 'r', 0}));
+     },
+     {"game folder: {dir}", kTitleVProgram, kTitleVBuild,
+      "plug-in loader: d3d9.dll in the game folder is not one: it names no .asi file (it "
+      "belongs to the game or another program: leave it, and install the loader as another of "
+      "the DLLs it can be)",
+      kNoLoader, kOrvaneHere, kBrenmothHere, kTemplateNote, kOneProblem},
+     checkgame::kProblem},
+    // The game would load it in place of the system's DLL, and not start.
+    {"ADllNamedAsALoaderThatTheGameCannotLoad",
+     [](const fs::path& f) {
+       WriteTitleVGame(f);
+       platform_test::PeLayout layout;
+       layout.machine = 0x8664;  // x86-64
+       layout.sections = {{".rdata", platform_test::kReadOnlyData, kAsiPattern}};
+       WriteBytes(f / "winmm.dll", platform_test::BuildPe(layout));
+     },
+     {"game folder: {dir}", kTitleVProgram, kTitleVBuild, kLoaderHere,
+      "plug-in loader: {dir}/winmm.dll cannot be loaded by the game, which then does not start: "
+      "not a 32-bit x86 Windows program (put the 32-bit build of the loader in its place, or "
+      "delete it)",
+      kOrvaneHere, kBrenmothHere, kTemplateNote, kOneProblem},
+     checkgame::kProblem},
+    {"TwoLoaders",
+     [](const fs::path& f) {
+       WriteTitleVGame(f);
+       WriteBytes(f / "winmm.dll", DllHolding(kAsiPattern));
+     },
+     {"game folder: {dir}", kTitleVProgram, kTitleVBuild, kLoaderHere,
+      "plug-in loader: {dir}/winmm.dll",
+      "plug-in loader: 2 of them, each loading every plug-in, so each plug-in would install 2 "
+      "times over (keep one loader and delete the others)",
+      kOrvaneHere, kBrenmothHere, kTemplateNote, kOneWarning},
+     checkgame::kReady},
+    {"TwoCopiesInTheGameFolderAndScripts",
+     [](const fs::path& f) {
+       WriteTitleVGame(f);
+       WritePlugin(f / "scripts" / "Orvane.asi");
+     },
+     {"game folder: {dir}", kTitleVProgram, kTitleVBuild, kLoaderHere,
+      kOrvaneHere + "; {dir}/scripts/Orvane.asi, version 1.4.2.0",
+      "Orvane.asi: 2 copies, both loaded, the second installing over the first (keep one of "
+      "them and delete the other)",
+      kBrenmothHere, kTemplateNote, kOneWarning},
+     checkgame::kReady},
+    // A second download that Windows named "... (1)" is loaded as well.
+    {"ARenamedCopyInPlugins",
+     [](const fs::path& f) {
+       WriteTitleVGame(f);
+       WritePlugin(f / "plugins" / "brenmoth (1).asi");
+     },
+     {"game folder: {dir}", kTitleVProgram, kTitleVBuild, kLoaderHere, kOrvaneHere,
+      kBrenmothHere + "; {dir}/plugins/brenmoth (1).asi, version 1.4.2.0",
+      "Brenmoth.asi: 2 copies, both loaded, the second installing over the first (keep one of "
+      "them and delete the other)",
+      kTemplateNote, kOneWarning},
+     checkgame::kReady},
+    {"AnOldVersion",
+     [](const fs::path& f) {
+       ProgramWith(kTitleV).Write(f / "game.exe");
+       WriteLoader(f);
+       WriteBytes(f / "Orvane.asi", PluginDll(kOldVersion));
+     },
+     {"game folder: {dir}", kTitleVProgram, kTitleVBuild, kLoaderHere,
+      "Orvane.asi: installs here (title V); {dir}/Orvane.asi, version 1.3.9.0",
+      "Orvane.asi: {dir}/Orvane.asi is version 1.3.9.0, not 1.4.2.0 like this check-game, which "
+      "checks for its own release (copy Orvane.asi from the zip that check-game.exe came in over "
+      "it)",
+      kBrenmothAbsent, kOneWarning},
+     checkgame::kReady},
+    {"APluginTheLoaderCannotLoad",
+     [](const fs::path& f) {
+       ProgramWith(kTitleV).Write(f / "game.exe");
+       WriteLoader(f);
+       WriteTextFile(f / "Orvane.asi", "not a plug-in");
+     },
+     {"game folder: {dir}", kTitleVProgram, kTitleVBuild, kLoaderHere,
+      "Orvane.asi: installs here (title V); {dir}/Orvane.asi, not loadable",
+      "Orvane.asi: {dir}/Orvane.asi cannot be loaded: not a Windows program (no MZ header) (copy "
+      "Orvane.asi from the zip over it)",
+      kBrenmothAbsent,
+      "plug-ins: none that installs here can be loaded from the game folder, \"scripts\" or "
+      "\"plugins\" (copy the plug-ins from the zip into the game folder)",
+      "not ready: 2 problems above (mend them, then run check-game again)"},
+     checkgame::kProblem},
+    // Title 3: Orvane alone is all there is to install.
+    {"Title3WithOrvane",
+     [](const fs::path& f) {
+       ProgramWith(kTitle3).Write(f / "game.exe");
+       WriteLoader(f);
+       WritePlugin(f / "Orvane.asi");
+     },
+     {"game folder: {dir}", "program: {dir}/game.exe", "build: title 3, the supported build",
+      kLoaderHere, "Orvane.asi: installs here (title 3); {dir}/Orvane.asi, version 1.4.2.0",
+      "Brenmoth.asi: does not install: it needs title V's supported build", kReadyLine},
+     checkgame::kReady},
+    // The player's file in the game folder, Brenmoth in "scripts": the game would read a new
+    // template instead.
+    {"ADataFileWhereBrenmothDoesNotLook",
+     [](const fs::path& f) {
+       ProgramWith(kTitleV).Write(f / "game.exe");
+       WriteLoader(f);
+       WritePlugin(f / "scripts" / "Brenmoth.asi");
+       WriteTextFile(f / "Brenmoth.dat", "%man ped 1 1\nwalk 0 0\n");
+     },
+     {"game folder: {dir}", kTitleVProgram, kTitleVBuild, kLoaderHere,
+      "Orvane.asi: installs here (title V); not in the game folder, \"scripts\" or \"plugins\" "
+      "(copy Orvane.asi from the zip into the game folder to use it)",
+      "Brenmoth.asi: installs here (title V); {dir}/scripts/Brenmoth.asi, version 1.4.2.0",
+      "Brenmoth.dat: not there yet; Brenmoth writes its template into {dir}/scripts/Brenmoth.dat "
+      "on its first start",
+      "Brenmoth.dat: {dir}/Brenmoth.dat is not read by the game: Brenmoth reads Brenmoth.dat from "
+      "the folder of Brenmoth.asi, {dir}/scripts (move it there to use it)",
+      kOneProblem},
+     checkgame::kProblem},
+    // check-game unpacked into a folder of its own, with the plug-ins but not the game.
+    {"OnlyTheTools",
+     [](const fs::path& f) {
+       ProgramWith(kTitleV).Write(f / "check-game.exe");
+       ProgramWith(kTitleV).Write(f / "brenmoth-check.exe");
+       WritePlugin(f / "Orvane.asi");
+     },
+     {"game folder: {dir}",
+      "no game program: the folder holds no .exe file besides check-game's own tools (put "
+      "check-game.exe into the game's folder, beside the game's .exe, or name that folder: "
+      "check-game GAMEDIR)"},
+     checkgame::kNoGame},
+};
+
+class Readiness : public ::testing::TestWithParam<ReadinessCase> {
+ protected:
+  test_support::ScratchFolder scratch_{"check-game"};
+};
+
+TEST_P(Readiness, ReportsWhatIsThereAndWhatToDoWithItsStatus) {
+  const ReadinessCase& c = GetParam();
+  const fs::path& folder = scratch_.path();
+  c.make(folder);
+  std::string expected;
+  for (const std::string& line : c.report) expected += line + "\n";
+  for (std::size_t at = expected.find("{dir}"); at != std::string::npos;
+       at = expected.find("{dir}", at)) {
+    expected.replace(at, 5, folder.string());
+  }
+  std::string out;
+  EXPECT_EQ(CheckFolder(folder, out), c.status);
+  EXPECT_EQ(out, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, Readiness, ::testing::ValuesIn(kReadinessCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Explorer gives check-game a console of its own, which closes as soon as it ends; a console
+// window started from anything else has one more process on it, or there is none to ask.
+TEST(ConsoleWindow, WaitsForEnterOnlyWhenTheConsoleIsItsOwn) {
+  EXPECT_FALSE(checkgame::WaitsForEnter(0)) << "no console";
+  EXPECT_TRUE(checkgame::WaitsForEnter(1)) << "its own console";
+  EXPECT_FALSE(checkgame::WaitsForEnter(2)) << "a Command Prompt's console";
+  EXPECT_FALSE(checkgame::WaitsForEnter(3)) << "a console of several programs";
+}
+
+TEST(ReleaseVersion, IsTheFileVersionOfTheReleasesFiles) {
+  EXPECT_EQ(checkgame::ReleaseFileVersion("1.0.0"), (standin::pe::FileVersion{1, 0, 0, 0}));
+  EXPECT_EQ(checkgame::ReleaseFileVersion("2.13.7"), (standin::pe::FileVersion{2, 13, 7, 0}));
+}
+
 }  // namespace
 
 // ---- The program itself ------------------------------------------------------
 
 namespace {
 
+// The Linux build's check-game, beside the plug-ins in the build folder.
+std::string CheckGamePath() {
+  return (std::filesystem::path(BRENMOTH_PATH).parent_path() / "check-game").string();
+}
+
 // check-game as a player runs it, from the build folder.
 int CheckGameStatus(const std::string& arguments) {
-  const std::string program =
-      (std::filesystem::path(BRENMOTH_PATH).parent_path() / "check-game").string();
-  return test_support::RunI386Program(program + " " + arguments).status;
+  return test_support::RunI386Program(CheckGamePath() + " " + arguments).status;
+}
+
+// The Linux build, started from a shell without a folder, checks the shell's current folder.
+TEST(CheckGameProgram, WithoutAFolderChecksTheCurrentFolder) {
+  const test_support::ScratchFolder scratch("check-game");
+  const test_support::ProgramRun run =
+      test_support::RunShellCommand("cd '" + scratch.path().string() + "' && " +
+                                    test_support::RunnerCommand(CheckGamePath(), {}));
+  EXPECT_EQ(run.status, checkgame::kNoGame);
+  EXPECT_EQ(run.output.rfind("game folder: " + scratch.path().string() + "\n", 0), 0u)
+      << run.output;
+}
+
+TEST(CheckGameProgram, AFolderThatDoesNotExistIsNamedWithWhatToGiveInstead) {
+  const test_support::ProgramRun run =
+      test_support::RunI386Program(CheckGamePath() + " /nonexistent/game", true);
+  EXPECT_NE(run.output.find("GAMEDIR: there is no folder /nonexistent/game (give the folder that "
+                            "holds the game's .exe)"),
+            std::string::npos)
+      << run.output;
 }
 
 TEST(CheckGameProgram, AFolderOrProgramThatDoesNotExistEndsWithStatusTwo) {

@@ -1,5 +1,6 @@
 // Program files for the tool tests: small PE files whose sections put the game's code bytes
-// at the file offsets a real program would map them from, one per title and build.
+// at the file offsets a real program would map them from, one per title and build; and the
+// DLLs that lie beside them, a plug-in loader and plug-ins with their version.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +10,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
+
+#include "tests/platform/pe_builder.h"
 
 namespace tool_test {
 
@@ -132,5 +136,32 @@ inline MadeProgram ProgramWith(const std::vector<Placed>& placed) {
 inline const std::vector<Placed> kTitle3 = {{0x5C1E70, kTitle3Entry}, {0x5C1E75, kProbe}};
 inline const std::vector<Placed> kTitleV = {{0x667BF5, kProbe}};
 inline const std::vector<Placed> kTitleVLcs = {{0x667BF5, kProbe}, {0x68CFCC, kMarker}};
+
+// A DLL whose data holds the bytes given: a plug-in loader when they name ".asi" files.
+inline std::vector<uint8_t> DllHolding(const std::vector<uint8_t>& data) {
+  platform_test::PeLayout layout;
+  layout.sections = {platform_test::PeSection{".rdata", platform_test::kReadOnlyData, data}};
+  return platform_test::BuildPe(layout);
+}
+
+// "*.asi" and its NUL, the way a loader names the files it loads.
+inline const std::vector<uint8_t> kAsiPattern = {'*', '.', 'a', 's', 'i', 0};
+
+// A plug-in: a DLL whose version resource gives the file version (and the same product version).
+inline std::vector<uint8_t> PluginDll(const platform_test::VersionParts& version) {
+  platform_test::PeLayout layout;
+  layout.sections = {platform_test::VersionResourceSection(0, version, version)};
+  layout.directories[2] = {platform_test::SectionRva(0),
+                           static_cast<uint32_t>(layout.sections[0].bytes.size())};
+  return platform_test::BuildPe(layout);
+}
+
+// Writes the bytes into a file, making its folder first.
+inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
 
 }  // namespace tool_test

@@ -84,6 +84,13 @@ const ToolCase kToolCases[] = {
     {"CheckGameWritesNoTemplateWithoutTheTable", "check-game",
      [](const fs::path& folder) { ProgramWith(kTitleV).Write(folder / "game.exe"); },
      "{dir} --write-template {dir}/base.dat"},
+    // A folder name of characters beyond ASCII: files are opened by their wide names.
+    {"CheckGameOnAFolderWithAnAccentedName", "check-game",
+     [](const fs::path& folder) {
+       fs::create_directories(folder / "Spiele-\u00f6");
+       ProgramWith(kTitleV).Write(folder / "Spiele-\u00f6" / "game.exe");
+     },
+     "{dir}/Spiele-\u00f6"},
     {"BrenmothCheckOnASoundFile", "brenmoth-check",
      [](const fs::path& folder) { WriteText(folder / "Brenmoth.dat", kSoundData); },
      "{dir}/Brenmoth.dat"},
@@ -191,5 +198,61 @@ TEST_P(ToolsUnderWine, PrintTheSameAsTheLinuxBuildWithWindowsPaths) {
 
 INSTANTIATE_TEST_SUITE_P(Files, ToolsUnderWine, testing::ValuesIn(kToolCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// check-game.exe where the zip puts it, in a game folder with a loader and the shipped
+// plug-ins, started without a folder: as from Explorer (a console of its own, which closes when
+// it ends) and as from a Command Prompt (cmd.exe's console).
+class CheckGameInTheGameFolder : public testing::Test {
+ protected:
+  test_support::ScratchFolder scratch_{"tools-under-wine"};
+  const fs::path& folder_ = scratch_.path();
+
+  void SetUp() override {
+    ProgramWith(kTitleV).Write(folder_ / "game.exe");
+    tool_test::WriteBytes(folder_ / "dinput8.dll", tool_test::DllHolding(tool_test::kAsiPattern));
+    for (const char* file : {"Orvane.asi", "Brenmoth.asi", "check-game.exe"}) {
+      fs::copy_file(fs::path(WINDOWS_BIN_DIR) / file, folder_ / file);
+    }
+  }
+
+  // The Linux build's report on the folder, started there without one, in the Windows form.
+  std::string LinuxReport() {
+    const test_support::ProgramRun linux = test_support::RunShellCommand(
+        "cd '" + folder_.string() + "' && " +
+        test_support::RunnerCommand((fs::path(LINUX_BIN_DIR) / "check-game").string(), {}));
+    EXPECT_EQ(linux.status, 0) << linux.output;
+    return WithWindowsPaths(linux.output, folder_);
+  }
+
+  // check-game.exe started by start-in-own-console with `before` ahead of it on the command
+  // line, Enter given on its input; its output as lines ended by LF.
+  test_support::ProgramRun Start(const std::string& before) {
+    test_support::ProgramRun run = test_support::RunShellCommand(
+        "printf '\\n' | '" WINE_RUN "' '" OWN_CONSOLE_STARTER "' " + before + "'" +
+            WindowsFormOf((folder_ / "check-game.exe").string()) + "'",
+        true);
+    std::string lines;
+    EXPECT_TRUE(FromTextMode(run.output, lines)) << "a line not ended by CR LF:\n" << run.output;
+    run.output = lines;
+    return run;
+  }
+};
+
+TEST_F(CheckGameInTheGameFolder, FromExplorerChecksItsFolderAndWaitsForEnter) {
+  const test_support::ProgramRun windows = Start("");
+  if (windows.status == kWineNotRun) GTEST_SKIP() << windows.output;
+  const std::string report = LinuxReport();
+  EXPECT_NE(report.find("\nready: the game loads the plug-ins when it starts\n"), std::string::npos)
+      << report;
+  EXPECT_EQ(windows.output, report + "Press Enter to close this window.\n");
+  EXPECT_EQ(windows.status, 0);
+}
+
+TEST_F(CheckGameInTheGameFolder, FromACommandPromptChecksItsFolderAndNeverWaits) {
+  const test_support::ProgramRun windows = Start("cmd /c ");
+  if (windows.status == kWineNotRun) GTEST_SKIP() << windows.output;
+  EXPECT_EQ(windows.output, LinuxReport());
+  EXPECT_EQ(windows.status, 0);
+}
 
 }  // namespace

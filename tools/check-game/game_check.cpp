@@ -1,17 +1,37 @@
 #include "tools/check-game/game_check.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <system_error>
 
 #include "tools/brenmoth-check/check.h"
+#include "tools/check-game/folder_entries.h"
+#include "tools/check-game/plugin_copies.h"
+#include "tools/check-game/plugin_loader.h"
 
 namespace checkgame {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The report's lines, and how many of them name a problem (the game will not load the plug-ins,
+// or not as the player meant) or a warning (it will, but something is worth mending).
+struct Report {
+  std::string text;
+  int problems = 0;
+  int warnings = 0;
+
+  void Line(const std::string& line) { text += line + "\n"; }
+  void Problem(const std::string& line) {
+    Line(line);
+    ++problems;
+  }
+  void Warning(const std::string& line) {
+    Line(line);
+    ++warnings;
+  }
+};
 
 // The game's facts, in the order the plug-ins test them.
 constexpr std::array<uint8_t, 4> kProbeBytes = {0xEC, 0x48, 0x55, 0xB8};
@@ -32,15 +52,6 @@ constexpr int kSupportedTitleV = 4;
 
 // check-game's own tools, which may lie in the game folder too.
 constexpr const char* kOwnTools[] = {"check-game.exe", "brenmoth-check.exe"};
-// Folders beside the game where ASI loaders also look for plug-ins.
-constexpr const char* kPluginFolders[] = {"scripts", "plugins"};
-
-// The text in lower case (ASCII).
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 // What the file holds at one fact's address.
 FactFinding Examine(const PeImage& image, const CodeFact& fact) {
@@ -49,23 +60,11 @@ FactFinding Examine(const PeImage& image, const CodeFact& fact) {
   return finding;
 }
 
-// An entry of `folder` whose name equals `name` in any letter case.
-std::optional<fs::path> EntryNamed(const fs::path& folder, const std::string& name) {
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    if (Lower(entry.path().filename().string()) == Lower(name)) return entry.path();
-  }
-  return std::nullopt;
-}
-
 // Every file of that name in the folder, then in each plug-in folder beside it.
 std::vector<fs::path> FindAllBesideGame(const fs::path& folder, const std::string& name) {
   std::vector<fs::path> found;
-  if (std::optional<fs::path> here = EntryNamed(folder, name)) found.push_back(*here);
-  for (const char* sub : kPluginFolders) {
-    if (std::optional<fs::path> subFolder = EntryNamed(folder, sub)) {
-      if (std::optional<fs::path> there = EntryNamed(*subFolder, name)) found.push_back(*there);
-    }
+  for (const fs::path& place : PluginFolders(folder)) {
+    if (std::optional<fs::path> file = EntryNamed(place, name)) found.push_back(*file);
   }
   return found;
 }
@@ -80,7 +79,7 @@ bool IsOwnTool(const fs::path& path) {
 // Whether the program's code bytes name any build the plug-ins know.
 bool IsRecognised(const fs::path& path) {
   std::string error;
-  const std::optional<PeImage> image = ReadPeImage(path.string(), error);
+  const std::optional<PeImage> image = ReadPeImage(path, error);
   if (!image) return false;
   const BuildReport report = RecogniseBuild(*image);
   return report.release != 0 || report.title3Code || report.titleVCode;
@@ -113,23 +112,126 @@ void AppendDetails(const BuildReport& report, std::string& out) {
   }
 }
 
-// Where a plug-in file lies beside the game, for the report.
-std::string Presence(const fs::path& folder, const std::string& name) {
-  const std::optional<fs::path> file = FindPluginFile(folder, name);
-  return file ? "; file " + file->string() : "; not in the folder yet";
+// "1.0.0.0", or why there is none.
+std::string VersionOf(const PluginCopy& copy) {
+  return copy.version ? "version " + standin::pe::VersionText(*copy.version)
+                      : "no version (" + copy.noVersion + ")";
 }
 
-// Which plug-in installs on this build, and where its file lies.
-void AppendPlugins(const BuildReport& report, const fs::path& folder, std::string& out) {
-  out += std::string("Orvane.asi: ") +
-         (report.orvaneInstalls
-              ? (report.title3Code ? "installs here (title 3)" : "installs here (title V)")
-              : "does not install: the build is not supported, the game stays untouched") +
-         Presence(folder, "Orvane.asi") + "\n";
-  out += std::string("Brenmoth.asi: ") +
-         (report.brenmothInstalls ? "installs here (title V)"
-                                  : "does not install: it needs title V's supported build") +
-         Presence(folder, "Brenmoth.asi") + "\n";
+// Where each copy of a plug-in lies and its version, for the plug-in's line.
+std::string Copies(const std::vector<PluginCopy>& copies) {
+  std::string text;
+  for (const PluginCopy& copy : copies) {
+    text += "; " + copy.path.string() +
+            (copy.notLoadable.empty() ? ", " + VersionOf(copy) : ", not loadable");
+  }
+  return text;
+}
+
+// What is wrong with the copies of one plug-in; whether one of them can be loaded.
+bool AppendCopyIssues(const std::string& file, const std::vector<PluginCopy>& copies,
+                      const standin::pe::FileVersion& ownVersion, Report& report) {
+  bool loadable = false;
+  for (const PluginCopy& copy : copies) {
+    if (!copy.notLoadable.empty()) {
+      report.Problem(file + ": " + copy.path.string() + " cannot be loaded: " + copy.notLoadable +
+                     " (copy " + file + " from the zip over it)");
+      continue;
+    }
+    loadable = true;
+    if (!copy.version) {
+      report.Warning(file + ": " + copy.path.string() + " carries no version: " + copy.noVersion +
+                     " (copy " + file + " from the zip that check-game.exe came in over it)");
+    } else if (*copy.version != ownVersion) {
+      report.Warning(file + ": " + copy.path.string() + " is version " +
+                     standin::pe::VersionText(*copy.version) + ", not " +
+                     standin::pe::VersionText(ownVersion) +
+                     " like this check-game, which checks for its own release (copy " + file +
+                     " from the zip that check-game.exe came in over it)");
+    }
+  }
+  if (copies.size() == 2) {
+    report.Warning(file +
+                   ": 2 copies, both loaded, the second installing over the first (keep "
+                   "one of them and delete the other)");
+  } else if (copies.size() > 2) {
+    report.Warning(file + ": " + std::to_string(copies.size()) +
+                   " copies, all loaded, each installing over the one before (keep one of them "
+                   "and delete the others)");
+  }
+  return loadable;
+}
+
+// One plug-in: whether it installs on this build, its copies and what is wrong with them;
+// whether it installs here and a copy can be loaded.
+bool AppendPlugin(const std::string& name, bool installs, const std::string& how,
+                  const fs::path& folder, const standin::pe::FileVersion& ownVersion,
+                  Report& report) {
+  const std::string file = name + ".asi";
+  const std::vector<PluginCopy> copies = FindPluginCopies(folder, name);
+  std::string line = file + ": " + how;
+  if (copies.empty()) {
+    line += installs ? "; not in the game folder, \"scripts\" or \"plugins\" (copy " + file +
+                           " from the zip into the game folder to use it)"
+                     : "";
+  }
+  report.Line(line + Copies(copies));
+  return AppendCopyIssues(file, copies, ownVersion, report) && installs;
+}
+
+// Which plug-in installs on this build, and where its copies lie; a problem when none that
+// installs here lies where the loader looks.
+void AppendPlugins(const BuildReport& build, const fs::path& folder,
+                   const standin::pe::FileVersion& ownVersion, Report& report) {
+  const std::string orvane =
+      build.orvaneInstalls
+          ? (build.title3Code ? "installs here (title 3)" : "installs here (title V)")
+          : "does not install: the build is not supported, the game stays untouched";
+  const std::string brenmoth = build.brenmothInstalls
+                                   ? "installs here (title V)"
+                                   : "does not install: it needs title V's supported build";
+  const bool orvaneThere =
+      AppendPlugin("Orvane", build.orvaneInstalls, orvane, folder, ownVersion, report);
+  const bool brenmothThere =
+      AppendPlugin("Brenmoth", build.brenmothInstalls, brenmoth, folder, ownVersion, report);
+  if ((build.orvaneInstalls || build.brenmothInstalls) && !orvaneThere && !brenmothThere) {
+    report.Problem(
+        "plug-ins: none that installs here can be loaded from the game folder, \"scripts\" or "
+        "\"plugins\" (copy the plug-ins from the zip into the game folder)");
+  }
+}
+
+// The plug-in loader, or what to do without one.
+void AppendLoader(const fs::path& folder, Report& report) {
+  std::vector<std::string> loaders;
+  for (const LoaderCandidate& candidate : FindLoaderCandidates(folder)) {
+    if (candidate.loadsAsi) {
+      loaders.push_back(candidate.path.string());
+      report.Line("plug-in loader: " + candidate.path.string());
+    } else if (candidate.loadable) {
+      report.Line("plug-in loader: " + candidate.path.filename().string() +
+                  " in the game folder is not one: " + candidate.whyNot +
+                  " (it belongs to the game or another program: leave it, and install the "
+                  "loader as another of the DLLs it can be)");
+    } else {
+      // Windows takes it for the system's DLL of that name, and the game cannot start.
+      report.Problem(
+          "plug-in loader: " + candidate.path.string() +
+          " cannot be loaded by the game, which then does not start: " + candidate.whyNot +
+          " (put the 32-bit build of the loader in its place, or delete it)");
+    }
+  }
+  if (loaders.empty()) {
+    report.Problem(
+        "plug-in loader: none in the game folder, and the game loads no .asi file without one "
+        "(install an ASI loader into the game folder: a DLL named as one the game loads, such "
+        "as dinput8.dll, that loads .asi files)");
+  } else if (loaders.size() > 1) {
+    report.Warning("plug-in loader: " + std::to_string(loaders.size()) +
+                   " of them, each loading every plug-in, so each plug-in would install " +
+                   std::to_string(loaders.size()) +
+                   " times over (keep one loader and delete the others)");
+  }
 }
 
 // Whether two paths name the same folder.
@@ -138,9 +240,10 @@ bool SameFolder(const fs::path& a, const fs::path& b) {
   return fs::equivalent(a, b, error);
 }
 
-// The data file's check, as brenmoth-check reports it, and the data files
-// the game does not read; false when the file it reads has errors.
-bool AppendDataFile(const fs::path& folder, bool brenmothInstalls, std::string& out) {
+// The data file's check, as brenmoth-check reports it, and the data files the game does not
+// read: a problem when the file it reads has errors, or when Brenmoth would write its template
+// in place of the one the player put elsewhere.
+void AppendDataFile(const fs::path& folder, bool brenmothInstalls, Report& out) {
   const fs::path dataFolder = DataFolder(folder);
   std::optional<fs::path> data;
   std::vector<fs::path> unread;
@@ -151,29 +254,57 @@ bool AppendDataFile(const fs::path& folder, bool brenmothInstalls, std::string& 
       unread.push_back(file);
     }
   }
-  bool sound = true;
+  const bool brenmothThere = FindPluginFile(folder, "Brenmoth.asi").has_value();
   if (!data) {
-    if (brenmothInstalls) {
-      out += "Brenmoth.dat: not there yet; Brenmoth writes its template into " +
-             (dataFolder / "Brenmoth.dat").string() + " on its first start\n";
+    if (brenmothInstalls && brenmothThere) {
+      out.Line("Brenmoth.dat: not there yet; Brenmoth writes its template into " +
+               (dataFolder / "Brenmoth.dat").string() + " on its first start");
     }
   } else {
     const std::string path = data->string();
     const brenmoth::check::CheckReport report = brenmoth::check::CheckDataFile(path);
-    out += "Brenmoth.dat: " + brenmoth::check::FormatSummary(path, report) + "\n";
-    for (const brenmoth::check::Finding& finding : report.findings) {
-      out += "  " + brenmoth::check::FormatFinding(path, finding) + "\n";
+    const std::string summary = "Brenmoth.dat: " + brenmoth::check::FormatSummary(path, report);
+    if (brenmoth::check::ExitCodeOf(report) == 0) {
+      out.Line(summary);
+    } else {
+      out.Problem(summary +
+                  " (mend the lines below, or delete the file for the game's own "
+                  "groups)");
     }
-    sound = brenmoth::check::ExitCodeOf(report) == 0;
+    for (const brenmoth::check::Finding& finding : report.findings) {
+      out.Line("  " + brenmoth::check::FormatFinding(path, finding));
+    }
   }
-  const std::string where = FindPluginFile(folder, "Brenmoth.asi")
+  const std::string where = brenmothThere
                                 ? "the folder of Brenmoth.asi, " + dataFolder.string()
                                 : "the folder of Brenmoth.asi, which belongs in the game folder";
   for (const fs::path& file : unread) {
-    out += "Brenmoth.dat: " + file.string() +
-           " is not read by the game: Brenmoth reads Brenmoth.dat from " + where + "\n";
+    const std::string line = "Brenmoth.dat: " + file.string() +
+                             " is not read by the game: Brenmoth reads Brenmoth.dat from " + where +
+                             " (move it there to use it)";
+    if (brenmothInstalls && brenmothThere && !data) {
+      out.Problem(line);
+    } else {
+      out.Line(line);
+    }
   }
-  return sound;
+}
+
+// The last line: the answer to "will it work if I start the game now?".
+void AppendVerdict(Report& report) {
+  const auto count = [](int n, const char* what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s") + " above";
+  };
+  if (report.problems > 0) {
+    report.Line("not ready: " + count(report.problems, "problem") +
+                (report.problems == 1 ? " (mend it" : " (mend them") +
+                ", then run check-game again)");
+  } else if (report.warnings > 0) {
+    report.Line("ready, with " + count(report.warnings, "warning") +
+                ": the game loads the plug-ins when it starts");
+  } else {
+    report.Line("ready: the game loads the plug-ins when it starts");
+  }
 }
 
 }  // namespace
@@ -244,9 +375,9 @@ std::optional<fs::path> FindGameExecutable(const fs::path& folder,
 }
 
 std::optional<fs::path> FindPluginFile(const fs::path& folder, const std::string& name) {
-  const std::vector<fs::path> found = FindAllBesideGame(folder, name);
-  if (found.empty()) return std::nullopt;
-  return found.front();
+  const std::vector<PluginCopy> copies = FindPluginCopies(folder, fs::path(name).stem().string());
+  if (copies.empty()) return std::nullopt;
+  return copies.front().path;
 }
 
 std::vector<fs::path> FindDataFiles(const fs::path& folder) {
@@ -258,32 +389,59 @@ fs::path DataFolder(const fs::path& folder) {
   return plugin ? plugin->parent_path() : folder;
 }
 
-int CheckGameFolder(const CheckOptions& options, std::string& out) {
-  out += "game folder: " + options.folder.string() + "\n";
+namespace {
+
+// The whole check into the report; the exit status.
+int CheckInto(const CheckOptions& options, Report& report) {
+  report.Line("game folder: " + options.folder.string());
   std::vector<fs::path> candidates;
   const std::optional<fs::path> program =
       options.executable ? options.executable : FindGameExecutable(options.folder, candidates);
   if (!program) {
-    out += "no game program: the folder holds no .exe file (besides check-game's own tools)\n";
+    report.Line(
+        "no game program: the folder holds no .exe file besides check-game's own tools (put "
+        "check-game.exe into the game's folder, beside the game's .exe, or name that folder: "
+        "check-game GAMEDIR)");
     return kNoGame;
   }
-  out += "program: " + program->string();
-  if (candidates.size() > 1)
-    out += " (chosen among " + std::to_string(candidates.size()) + " .exe files)";
-  out += "\n";
+  std::string line = "program: " + program->string();
+  if (candidates.size() > 1) {
+    line += " (chosen among " + std::to_string(candidates.size()) + " .exe files)";
+  }
+  report.Line(line);
   std::string error;
-  const std::optional<PeImage> image = ReadPeImage(program->string(), error);
+  const std::optional<PeImage> image = ReadPeImage(*program, error);
   if (!image) {
-    out += "cannot read the program: " + error + "\n";
+    report.Line("cannot read the program: " + error + " (name the game's program: --exe FILE)");
     return kNoGame;
   }
-  const BuildReport report = RecogniseBuild(*image);
-  out += "build: " + DescribeBuild(report) + "\n";
-  if (options.details) AppendDetails(report, out);
-  AppendPlugins(report, options.folder, out);
-  const bool dataSound = AppendDataFile(options.folder, report.brenmothInstalls, out);
-  const bool installs = report.orvaneInstalls || report.brenmothInstalls;
-  return installs && dataSound ? kReady : kProblem;
+  const BuildReport build = RecogniseBuild(*image);
+  const std::string described = "build: " + DescribeBuild(build);
+  if (build.orvaneInstalls || build.brenmothInstalls) {
+    report.Line(described);
+  } else {
+    report.Problem(described +
+                   " (the plug-ins work with the supported build of title 3 or of title V only)");
+  }
+  if (options.details) {
+    std::string details;
+    AppendDetails(build, details);
+    report.text += details;
+  }
+  AppendLoader(options.folder, report);
+  AppendPlugins(build, options.folder, options.ownVersion, report);
+  AppendDataFile(options.folder, build.brenmothInstalls, report);
+  AppendVerdict(report);
+  return report.problems == 0 ? kReady : kProblem;
+}
+
+}  // namespace
+
+int CheckGameFolder(const CheckOptions& options, std::string& out) {
+  Report report;
+  const int status = CheckInto(options, report);
+  out += report.text;
+  return status;
 }
 
 }  // namespace checkgame

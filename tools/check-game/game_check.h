@@ -1,5 +1,6 @@
-// check-game: which build of the game a folder holds, which of the two
-// plug-ins will install there, and what is wrong with its "Brenmoth.dat".
+// check-game: will the plug-ins work if the game starts now? Which build of the game a folder
+// holds, its plug-in loader, which of the two plug-ins will install there, the copies of each
+// that the loader would load and their versions, and what is wrong with its "Brenmoth.dat".
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/standin/pe/pe_resources.h"
 #include "tools/check-game/pe_image.h"
 
 namespace checkgame {
@@ -51,9 +53,8 @@ std::string DescribeBuild(const BuildReport& report);
 std::optional<std::filesystem::path> FindGameExecutable(
     const std::filesystem::path& folder, std::vector<std::filesystem::path>& candidates);
 
-// Whether a file of that name (any letter case) lies in the folder or in its
-// "scripts" or "plugins" folder, where ASI loaders also load plug-ins from;
-// the first found, in that order.
+// The first copy of the plug-in (plugin_copies.h) that a loader loads, from the folder or its
+// "scripts" or "plugins" folder.
 std::optional<std::filesystem::path> FindPluginFile(const std::filesystem::path& folder,
                                                     const std::string& name);
 
@@ -67,10 +68,12 @@ std::vector<std::filesystem::path> FindDataFiles(const std::filesystem::path& fo
 // the game folder, where the zip puts it.
 std::filesystem::path DataFolder(const std::filesystem::path& folder);
 
-// Exit status of the command.
+// Exit status of the command: "will it work if I start the game now?"
 enum ExitStatus : int {
-  kReady = 0,    // a plug-in installs, and the data file (if any) has no errors
-  kProblem = 1,  // neither plug-in installs, or the data file has errors
+  kReady = 0,    // the build is supported, a loader is there and loads a plug-in that installs
+                 // here, and the data file the game reads has no errors; warnings may remain
+                 // (two copies of a plug-in or two loaders, a version other than check-game's)
+  kProblem = 1,  // not ready: the report names each problem and what to do
   kNoGame = 2,   // no readable game program in the folder
 };
 
@@ -78,6 +81,7 @@ struct CheckOptions {
   std::filesystem::path folder;
   std::optional<std::filesystem::path> executable;  // instead of searching the folder
   bool details = false;                             // list every address and its bytes
+  standin::pe::FileVersion ownVersion{};            // the release check-game belongs to
 };
 
 // Runs the whole check, printing the report lines into `out`; returns the exit status.

@@ -74,7 +74,7 @@ std::optional<PeImage> ParsePeImage(std::vector<uint8_t> bytes, std::string& err
   return image;
 }
 
-std::optional<PeImage> ReadPeImage(const std::string& path, std::string& error) {
+std::optional<PeImage> ReadPeImage(const std::filesystem::path& path, std::string& error) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     error = "cannot open the file";

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,8 +29,9 @@ struct PeImage {
 // Reads a 32-bit x86 PE file; on failure returns nothing and says why in `error`.
 std::optional<PeImage> ParsePeImage(std::vector<uint8_t> bytes, std::string& error);
 
-// Reads a file from disk and parses it.
-std::optional<PeImage> ReadPeImage(const std::string& path, std::string& error);
+// Reads a file from disk and parses it. A path, not a string, so that a name of any characters
+// opens on Windows, where a string would be taken in the ANSI code page.
+std::optional<PeImage> ReadPeImage(const std::filesystem::path& path, std::string& error);
 
 // Where `size` bytes at a host address lie in the file: the section holding
 // them and the file offset. Empty when the address lies outside every
