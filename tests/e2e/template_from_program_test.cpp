@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/e2e/builds.h"
@@ -45,6 +46,31 @@ TEST(TemplateFromProgram, IsTheTemplateTheLinuxPluginWritesInThatHost) {
   const std::string written = test_support::ReadBytes(plugin.File("Brenmoth.dat"));
   ASSERT_FALSE(written.empty()) << "the plug-in wrote no template";
   EXPECT_TRUE(test_support::SameBytes(test_support::ReadBytes(game.File("base.dat")), written));
+}
+
+// The folder check compares the data file's group names with the table of the game's own
+// program: a misspelled first group is the game's "man" misspelled.
+TEST(TemplateFromProgram, IsTheTableTheFolderCheckComparesGroupNamesWith) {
+  test_support::ScratchFolder game("e2e-program-names");
+  WriteProgramFile("titleV", game.path());
+  const test_support::ProgramRun made =
+      RunCheckGame(game.path().string() + " --write-template " + game.File("base.dat"));
+  ASSERT_EQ(made.status, 0) << made.output;
+  std::string data = test_support::ReadBytes(game.File("base.dat"));
+  const std::size_t header = data.find("\n%man ped");
+  ASSERT_NE(header, std::string::npos);
+  data.replace(header, 5, "\n%mna");
+  std::ofstream(game.File("Brenmoth.dat"), std::ios::binary) << data;
+
+  const test_support::ProgramRun check = RunCheckGame(game.path().string());
+
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.output.find("Brenmoth.dat:12: error: group 1 of the game's table is \"man\""),
+            std::string::npos)
+      << check.output;
+  EXPECT_NE(check.output.find("not \"mna\"; did you mean \"man\"?"), std::string::npos)
+      << check.output;
+  EXPECT_EQ(check.output.find("not compared"), std::string::npos) << check.output;
 }
 
 class TemplateFromProgramOnOtherHosts : public testing::TestWithParam<const char*> {};

@@ -18,6 +18,7 @@
 #include "tests/scratch_folder.h"
 #include "tests/tools/made_program.h"
 #include "tools/check-game/builtin_template.h"
+#include "tools/check-game/write_template.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/check-game/game_check.h"
+#include "tools/check-game/game_build.h"
 #include "tools/check-game/pe_image.h"
 
 namespace checkgame {
@@ -21,13 +21,5 @@ std::optional<std::string> BuiltInTemplateText(const PeImage& image, std::string
 // The same for a program file on disk; `reason` names the file.
 std::optional<std::string> BuiltInTemplateOfProgram(const std::filesystem::path& program,
                                                     std::string& reason);
-
-// check-game GAMEDIR --write-template FILE: finds the game's program as the folder check does,
-// and writes its template into `output`, whole or not at all (through a temporary file beside
-// it, renamed into place, in text mode as the plug-in writes it). Like the plug-in, it leaves a
-// file with any content as it is. Appends what it did, or why not, to `out`; returns the
-// command's exit status (kReady: written, kProblem: nothing written, kNoGame: no program).
-int WriteTemplateOfGame(const CheckOptions& options, const std::filesystem::path& output,
-                        std::string& out);
 
 }  // namespace checkgame

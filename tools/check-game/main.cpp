@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "tools/check-game/builtin_template.h"
+#include "tools/check-game/write_template.h"
 #include "tools/check-game/game_check.h"
 #include "tools/check-game/plugin_copies.h"
 #include "tools/check-game/startup.h"
