@@ -3,14 +3,16 @@
 # simulated host, the tests, the tools) and the Windows build (the shipped
 # .asi files and the tools' .exe files).
 # The i386 programs run natively where the machine can, else under qemu-i386;
-# I386_RUNNER=qemu forces the emulator (auto, native or qemu).
+# I386_RUNNER=qemu forces the emulator (auto, native or qemu); WARNINGS_AS_ERRORS=ON (as
+# scripts/test.sh sets it) stops the build at any compiler warning.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 # Only the configure step's decision on how i386 programs run is shown.
-cmake --preset linux-i386 -DI386_RUNNER="${I386_RUNNER:-auto}" |
+cmake --preset linux-i386 -DI386_RUNNER="${I386_RUNNER:-auto}" \
+  -DWARNINGS_AS_ERRORS="${WARNINGS_AS_ERRORS:-OFF}" |
   { grep -E '^-- i386 programs run' || true; }
 cmake --build --preset linux-i386
-cmake --preset windows >/dev/null
+cmake --preset windows -DWARNINGS_AS_ERRORS="${WARNINGS_AS_ERRORS:-OFF}" >/dev/null
 cmake --build --preset windows

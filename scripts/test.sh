@@ -7,10 +7,12 @@
 # A failure anywhere stops the run with a non-zero status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Every build of the test run treats a compiler warning as an error.
+export WARNINGS_AS_ERRORS=ON
 scripts/build.sh
 
 if [ -x fuzz/run.sh ]; then
-  cmake --preset fuzz >/dev/null
+  cmake --preset fuzz -DWARNINGS_AS_ERRORS=ON >/dev/null
   cmake --build --preset fuzz
   fuzz/run.sh build/fuzz
 fi
