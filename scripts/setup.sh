@@ -6,7 +6,8 @@ set -euo pipefail
 # binutils-mingw-w64-i686 also gives scripts/where.sh its addr2line, objdump and c++filt.
 packages=(cmake make g++ g++-multilib qemu-user g++-mingw-w64-i686 binutils-mingw-w64-i686
           libgtest-dev:i386 nlohmann-json3-dev libcli11-dev clang libclang-rt-14-dev zip unzip
-          chromium fonts-dejavu-core wine wine32:i386 googletest g++-mingw-w64-i686-posix)
+          chromium fonts-dejavu-core wine wine32:i386 googletest g++-mingw-w64-i686-posix
+          clang-format)
 # Node.js runs the browser tests; machines of ours come with it, Debian's
 # packages stand in where it is missing.
 command -v node >/dev/null || packages+=(nodejs npm)

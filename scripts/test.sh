@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds both presets and runs every test: the Linux i386 suite (natively, or
+# Builds both presets and runs every test (and checks that the sources are as clang-format lays
+# them out): the Linux i386 suite (natively, or
 # under qemu-i386 where the machine cannot run i386 programs, or where
 # I386_RUNNER=qemu says so), the checks on the shipped Windows files, the check
 # that two clean builds of the commit give the same shipped files and zip, and
@@ -10,6 +11,7 @@ cd "$(dirname "$0")/.."
 # Every build of the test run treats a compiler warning as an error.
 export WARNINGS_AS_ERRORS=ON
 scripts/build.sh
+scripts/check-format.sh
 
 if [ -x fuzz/run.sh ]; then
   cmake --preset fuzz -DWARNINGS_AS_ERRORS=ON >/dev/null

@@ -224,8 +224,8 @@ brenmoth::check::CheckOptions DataFileCheckOf(const fs::path& program, const PeI
   std::string reason;
   if (std::optional<std::string> base = BuiltInTemplateText(image, reason)) {
     // Its line numbers are those of the file --write-template writes.
-    options.base =
-        brenmoth::check::BaseTable{std::move(*base), "the template made from " + program.filename().string()};
+    options.base = brenmoth::check::BaseTable{
+        std::move(*base), "the template made from " + program.filename().string()};
   }
   return options;
 }
@@ -379,8 +379,7 @@ int CheckInto(const CheckOptions& options, Report& report) {
   }
   AppendLoader(options.folder, report);
   AppendPlugins(build, options.folder, options.ownVersion, report);
-  AppendDataFile(options.folder, build.brenmothInstalls, DataFileCheckOf(*program, *image),
-                 report);
+  AppendDataFile(options.folder, build.brenmothInstalls, DataFileCheckOf(*program, *image), report);
   AppendVerdict(report);
   return report.problems == 0 ? kReady : kProblem;
 }

@@ -7,10 +7,10 @@
 #include <string>
 #include <system_error>
 
-#include "tools/check-game/write_template.h"
 #include "tools/check-game/game_check.h"
 #include "tools/check-game/plugin_copies.h"
 #include "tools/check-game/startup.h"
+#include "tools/check-game/write_template.h"
 
 namespace {
 

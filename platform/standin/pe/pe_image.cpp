@@ -25,7 +25,8 @@ win::Dword SectionProtection(uint32_t characteristics) {
 
 // The protection of every page: the headers read-only, each section as its flags say, and
 // pages no section covers inaccessible. Pages the loader wrote are private already.
-std::vector<ImagePage> PageProtections(const PeModule& module, const std::vector<uint32_t>& written) {
+std::vector<ImagePage> PageProtections(const PeModule& module,
+                                       const std::vector<uint32_t>& written) {
   const pe::Headers& headers = module.headers;
   std::vector<ImagePage> pages(headers.sizeOfImage / pe::kPageSize, {win::kPageNoAccess, false});
   const uint32_t headerPages = (headers.sizeOfHeaders + pe::kPageSize - 1) / pe::kPageSize;
