@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds both presets (warnings as errors), checks that the sources are as clang-format lays
-# them out, and runs every test: the Linux i386 suite (natively, or under qemu-i386 where the machine cannot run i386 programs, or where
-# I386_RUNNER=qemu says so), the checks on the shipped Windows files, the check
-# that two clean builds of the commit give the same shipped files and zip, and
-# the fuzzers for a bounded time.
+# Builds both presets (warnings as errors), checks that the sources are as
+# clang-format lays them out, and runs every test: the Linux i386 suite
+# (natively, or under qemu-i386 where the machine cannot run i386 programs, or
+# where I386_RUNNER=qemu says so), the checks on the shipped Windows files, the
+# check that two clean builds of the commit give the same shipped files and zip,
+# and the fuzzers for a bounded time.
 # A failure anywhere stops the run with a non-zero status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
