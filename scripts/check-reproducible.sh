@@ -2,7 +2,8 @@
 # Builds the committed HEAD twice, from two fresh clones in folders of different names and
 # depths, one after the other, and checks that the shipped files (the two .asi files, the two
 # .exe files), their symbol files, the release zip, its checksum file and the symbols zip come
-# out byte for byte the same. Uncommitted changes are not in either build. Ends with status 1, naming each file that differs, when any does.
+# out byte for byte the same. Uncommitted changes are not in either build. Ends with status 1,
+# naming each file that differs, when any does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,13 +12,18 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 shipped=(Orvane.asi Brenmoth.asi check-game.exe brenmoth-check.exe)
 
-# Clones the commit into a folder, builds its windows preset and packs its zip there.
+# The shipped files' targets: only they go into the release, so the test programs and host-sim.exe
+# are not built again.
+targets=("${shipped[@]%.*}")
+
+# Clones the commit into a folder, builds the shipped files of its windows preset and packs its
+# zip there.
 build_in() {
   local folder=$1
   git clone -q --no-checkout "$PWD" "$folder"
   git -C "$folder" checkout -q "$commit"
   cmake --preset windows -S "$folder" >/dev/null
-  cmake --build "$folder/build/windows" -- -j"${JOBS:-2}" >/dev/null
+  cmake --build "$folder/build/windows" --target "${targets[@]}" -- -j"${JOBS:-2}" >/dev/null
   DIST_DIR="$folder/dist" "$folder/scripts/package.sh" >/dev/null
 }
 
