@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/brenmoth-check/check.h"
+#include "tools/brenmoth-table/diff_report.h"
 
 namespace {
 
@@ -23,6 +24,13 @@ int CheckAndPrint(const std::string& path) {
   return brenmoth::check::ExitCodeOf(report);
 }
 
+// Prints what FILE changes against BASE.
+int DiffAndPrint(const std::string& basePath, const std::string& path, bool json) {
+  const brenmoth::table::DiffReport report = brenmoth::table::ReportDiff(basePath, path, json);
+  std::fputs(report.text.c_str(), stdout);
+  return report.status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,11 +43,20 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "brenmoth-check " RELEASE_VERSION);
     std::string path;
     app.add_option("FILE", path, "The data file to check")->required();
+    std::string basePath;
+    bool json = false;
+    CLI::Option* diff = app.add_option(
+        "--diff", basePath,
+        "Instead of checking FILE, list what it changes against BASE, group by group (exit "
+        "status: 0 no changes, 1 changes, 2 a file cannot be read)");
+    diff->type_name("BASE");
+    app.add_flag("--json", json, "With --diff: the changes as JSON")->needs(diff);
     try {
       app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
       return app.exit(error) == 0 ? 0 : kCannotCheck;
     }
+    if (*diff) return DiffAndPrint(basePath, path, json);
     return CheckAndPrint(path);
   } catch (const std::bad_alloc&) {
     std::fputs("brenmoth-check: out of memory; the file is too large to check fully\n", stdout);

@@ -31,7 +31,7 @@ constexpr int kSupportedTitle3 = 1;
 constexpr int kSupportedTitleV = 4;
 
 // check-game's own tools, which may lie in the game folder too.
-constexpr const char* kOwnTools[] = {"check-game.exe", "brenmoth-check.exe"};
+constexpr const char* kOwnTools[] = {"check-game.exe", "brenmoth-check.exe", "brenmoth-merge.exe"};
 // Folders beside the game where ASI loaders also look for plug-ins.
 constexpr const char* kPluginFolders[] = {"scripts", "plugins"};
 
@@ -70,7 +70,8 @@ std::vector<fs::path> FindAllBesideGame(const fs::path& folder, const std::strin
   return found;
 }
 
-// check-game.exe or brenmoth-check.exe, in any letter case.
+// One of the tools of the release (check-game.exe, brenmoth-check.exe, brenmoth-merge.exe), in
+// any letter case.
 bool IsOwnTool(const fs::path& path) {
   const std::string name = Lower(path.filename().string());
   return std::any_of(std::begin(kOwnTools), std::end(kOwnTools),
