@@ -192,10 +192,13 @@ class TableObserver : public ReadObserver {
           "line reads like a group header without its \"%\", so the game "
           "ignores it and every later group moves up one slot (write \"%\" in "
           "front of it)");
-    } else if (afterList_ && !listFaulty_) {
-      Add(note.lineNumber, "line looks like one more animation of group " + name_ +
-                               ", but its list ends before it (raise GroupAnimCount on line " +
-                               std::to_string(headerLine_) + ", or put an empty line before it)");
+    } else if (afterList_) {
+      // After a list that took lines not its own, these are its lines pushed out.
+      if (!listFaulty_) {
+        Add(note.lineNumber, "line looks like one more animation of group " + name_ +
+                                 ", but its list ends before it (raise GroupAnimCount on line " +
+                                 std::to_string(headerLine_) + ", or put an empty line before it)");
+      }
     } else if ((ScanAnimLine(note.text).scan.converted & 0b011) == 0b011) {
       Add(note.lineNumber,
           "line looks like an animation line but belongs to no group, so the "
