@@ -57,7 +57,7 @@ TEST_F(Merge, HoldsBothSidesChangesInTheBasesOrderAndComments) {
                                    InsertAfter(l, 7, "sprint 4 9");
                                  }));
   EXPECT_EQ(report.status, 0) << report.text;
-  EXPECT_EQ(Shown(report), "OUT: written: 3 groups, with 3 changes of O and 3 changes of T\n");
+  EXPECT_EQ(Shown(report), "OUT: written: 3 groups, with the changes of O and T\n");
   // The header's count is new: its line is written as the template writes headers.
   EXPECT_EQ(ReadBytes(out_),
             "# Usage: %man ped    1  173\n# a comment the merge keeps\n\n"

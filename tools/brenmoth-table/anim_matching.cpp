@@ -18,7 +18,8 @@ std::vector<IdAndIndex> ById(const AnimGroupRecord& group) {
   for (uint32_t index = 0; index < ids.size(); ++index) {
     ids[index] = {group.animDescriptors[index].animId, index};
   }
-  std::sort(ids.begin(), ids.end());
+  // Most groups list their ids in order already.
+  if (!std::is_sorted(ids.begin(), ids.end())) std::sort(ids.begin(), ids.end());
   return ids;
 }
 

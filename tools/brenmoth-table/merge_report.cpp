@@ -3,7 +3,6 @@
 #include "anim_plugin/data_reader.h"
 #include "tools/brenmoth-check/messages.h"
 #include "tools/brenmoth-table/merged_file.h"
-#include "tools/brenmoth-table/table_diff.h"
 #include "tools/brenmoth-table/table_reader.h"
 
 namespace brenmoth::table {
@@ -99,10 +98,8 @@ MergeReport ReportMerge(const MergeRequest& request) {
               SideName(request.prefer);
   }
   report.text += request.output + ": written: " + check::Counted(merged.groups.size(), "group") +
-                 ", with " + check::Counted(DiffTables(base.table, ours.table).size(), "change") +
-                 " of " + request.ours + " and " +
-                 check::Counted(DiffTables(base.table, theirs.table).size(), "change") + " of " +
-                 request.theirs + settled + "\n";
+                 ", with the changes of " + request.ours + " and " + request.theirs + settled +
+                 "\n";
   return report;
 }
 

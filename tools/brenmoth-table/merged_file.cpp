@@ -7,7 +7,7 @@
 #include <memory>
 #include <system_error>
 
-#include "tools/brenmoth-check/text_mode.h"
+#include "tools/brenmoth-table/game_bytes.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -25,10 +25,8 @@ using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 // base's order).
 class MergedWriter {
  public:
-  MergedWriter(std::FILE* out, std::FILE* base, bool crLf)
-      : out_(out), lineEnd_(crLf ? "\r\n" : "\n") {
-    text_->file = base;
-  }
+  MergedWriter(std::FILE* out, std::FILE* base, const Table& table)
+      : out_(out), lineEnd_(table.crLf ? "\r\n" : "\n"), base_(base, table.translated) {}
 
   void CopyGap(const Gap& gap) {
     while (position_ < gap.end) {
@@ -60,12 +58,24 @@ class MergedWriter {
                                  : std::string_view(source.text));
   }
 
-  bool failed() const { return failed_ || text_->readError; }
+  // Writes what is pending; false when writing or reading the base failed.
+  bool Finish() {
+    Flush();
+    return !failed_ && !base_.failed();
+  }
 
  private:
+  static constexpr std::size_t kFlushBytes = 65536;
+
+  void Flush() {
+    if (std::fwrite(pending_.data(), 1, pending_.size(), out_) != pending_.size()) failed_ = true;
+    pending_.clear();
+  }
+
   bool Refill() {
     next_ = 0;
-    filled_ = check::ReadTranslated(text_.get(), buffer_, sizeof buffer_);
+    const ByteSource source = base_.Source();
+    filled_ = source.read(source.context, buffer_, sizeof buffer_);
     return filled_ > 0;
   }
 
@@ -82,17 +92,19 @@ class MergedWriter {
 
   void Put(std::string_view bytes) {
     if (bytes.empty()) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size()) failed_ = true;
+    pending_ += bytes;
     atLineStart_ = bytes.back() == '\n';
+    if (pending_.size() >= kFlushBytes) Flush();
   }
 
   std::FILE* out_;
   std::string_view lineEnd_;
-  std::unique_ptr<check::TextModeReader> text_ = std::make_unique<check::TextModeReader>();
+  GameBytes base_;
   char buffer_[16384];
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
   uint64_t position_ = 0;
+  std::string pending_;
   bool atLineStart_ = true;
   bool failed_ = false;
 };
@@ -137,10 +149,11 @@ std::string WriteMergedFile(const std::string& outPath, const Table& base,
   if (out == nullptr) {
     return temporary + ": error: cannot be written (is the folder there, and may you write in it?)";
   }
-  auto writer = std::make_unique<MergedWriter>(out.get(), baseFile.get(), base.crLf);
+  auto writer = std::make_unique<MergedWriter>(out.get(), baseFile.get(), base);
   WriteGroups(*writer, base, groups);
+  const bool whole = writer->Finish();
   const bool closed = std::fclose(out.release()) == 0;
-  if (writer->failed() || !closed) {
+  if (!whole || !closed) {
     std::remove(temporary.c_str());
     return temporary + ": error: writing it failed (is the disk full?); " + outPath +
            " is unchanged";

@@ -51,6 +51,7 @@ struct Table {
   Gap after;                       // the lines after the last group's list
   uint32_t lastLine = 0;           // the number of the file's last line
   bool crLf = false;               // its lines end with CR LF
+  bool translated = false;         // text mode changes its bytes (CR or Ctrl-Z bytes)
   // The first problems found, and how many there were in all.
   std::vector<Problem> problems;
   std::size_t problemCount = 0;

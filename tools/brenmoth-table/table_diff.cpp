@@ -21,9 +21,7 @@ Change ChangeAt(ChangeKind kind, uint32_t slot, const char* groupName, uint32_t 
 class GroupDiff {
  public:
   GroupDiff(const Table& base, const Table& file, uint32_t slot, std::vector<Change>& changes)
-      : base_(base),
-        file_(file),
-        slot_(slot),
+      : slot_(slot),
         b_(base.groups[slot]),
         f_(file.groups[slot]),
         bPlace_(base.places[slot]),
@@ -92,8 +90,6 @@ class GroupDiff {
     }
   }
 
-  const Table& base_;
-  const Table& file_;
   uint32_t slot_;
   const AnimGroupRecord& b_;
   const AnimGroupRecord& f_;

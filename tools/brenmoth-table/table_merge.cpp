@@ -211,8 +211,17 @@ class GroupMerge {
   }
 
   void Append(MergedAnim anim) {
-    idsAt_[anim.value.id].push_back(static_cast<uint32_t>(anims_.size()));
+    if (idsKept_) idsAt_[anim.value.id].push_back(static_cast<uint32_t>(anims_.size()));
     anims_.push_back(std::move(anim));
+  }
+
+  // Where each id stands in the merged group, kept from the first new animation on.
+  void KeepIds() {
+    if (idsKept_) return;
+    idsKept_ = true;
+    for (uint32_t index = 0; index < anims_.size(); ++index) {
+      idsAt_[anims_[index].value.id].push_back(index);
+    }
   }
 
   // The animations `side` adds. An id the merged group already gives as often
@@ -220,6 +229,7 @@ class GroupMerge {
   // the very same animation (both sides added it).
   void AddNew(const Copy& side, const Copy& other, const std::vector<uint32_t>& added) {
     if (added.empty()) return;
+    KeepIds();
     std::unordered_map<int32_t, uint32_t> sideUses;
     for (const AnimDescriptor& descriptor : side.group().animDescriptors) {
       ++sideUses[descriptor.animId];
@@ -261,6 +271,7 @@ class GroupMerge {
   std::vector<Conflict>& conflicts_;
   std::vector<MergedAnim> anims_;
   std::unordered_map<int32_t, std::vector<uint32_t>> idsAt_;
+  bool idsKept_ = false;
 };
 
 // What one slot of the merged file holds.

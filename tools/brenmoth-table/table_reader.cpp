@@ -10,6 +10,7 @@
 #include "tools/brenmoth-check/messages.h"
 #include "tools/brenmoth-check/outside_checks.h"
 #include "tools/brenmoth-check/text_mode.h"
+#include "tools/brenmoth-table/game_bytes.h"
 
 namespace brenmoth::table {
 
@@ -40,6 +41,14 @@ std::string FieldFault(const FieldScan& scan, const char* const* names, int coun
     }
   }
   return {};
+}
+
+// Whether the text holds a single word: neither a header nor an animation line.
+bool IsOneWord(const char* text) {
+  const char* at = text;
+  while (ClassOf(*at) == ByteClass::Text) ++at;
+  while (ClassOf(*at) == ByteClass::Blank) ++at;
+  return ClassOf(*at) == ByteClass::End;
 }
 
 // Follows the plug-in's reader through the file, recording where each group
@@ -153,24 +162,23 @@ class TableObserver : public ReadObserver {
   void OnAnim(const LineNote& note) {
     table_.places[note.group].anims.push_back(Keep(note));
     ++read_;
-    const std::string inList = " stands inside the animation list of group " + name_ + " (line " +
-                               std::to_string(headerLine_) +
-                               "), so the game reads it as animation " + std::to_string(read_);
     const char first = note.text[0];
-    listFaulty_ = listFaulty_ || ClassOf(first) == ByteClass::End || first == '#' || first == '%';
-    if (ClassOf(first) == ByteClass::End) {
-      Add(note.lineNumber, "empty line" + inList +
-                               " (delete the line, or check GroupAnimCount on line " +
-                               std::to_string(headerLine_) + ")");
-    } else if (first == '#') {
-      Add(note.lineNumber, "comment line" + inList + " (move the comment out of the list)");
-    } else if (first == '%') {
-      Add(note.lineNumber, "group header" + inList + " (check GroupAnimCount on line " +
-                               std::to_string(headerLine_) + ")");
+    if (ClassOf(first) == ByteClass::End || first == '#' || first == '%') {
+      listFaulty_ = true;
+      const std::string inList = " stands inside the animation list of group " + name_ + " (line " +
+                                 std::to_string(headerLine_) +
+                                 "), so the game reads it as animation " + std::to_string(read_);
+      const std::string count = "check GroupAnimCount on line " + std::to_string(headerLine_);
+      Add(note.lineNumber,
+          first == '#'   ? "comment line" + inList + " (move the comment out of the list)"
+          : first == '%' ? "group header" + inList + " (" + count + ")"
+                         : "empty line" + inList + " (delete the line, or " + count + ")");
     } else {
-      const std::string fault =
-          FieldFault(ScanAnimLine(note.text).scan, kAnimFields, kAnimFieldCount);
-      if (!fault.empty()) Add(note.lineNumber, "animation line: " + fault + " (fix the field)");
+      const FieldScan scan = ScanAnimLine(note.text).scan;
+      if (scan.stoppedAt < kAnimFieldCount || scan.cut != 0 || scan.tooWide != 0) {
+        Add(note.lineNumber, "animation line: " + FieldFault(scan, kAnimFields, kAnimFieldCount) +
+                                 " (fix the field)");
+      }
     }
     if (read_ == expected_) {
       listOpen_ = false;
@@ -186,7 +194,7 @@ class TableObserver : public ReadObserver {
       afterList_ = false;
       return;
     }
-    if (first == '#') return;
+    if (first == '#' || IsOneWord(note.text)) return;
     if (check::ReadsLikeLostHeader(note.text)) {
       Add(note.lineNumber,
           "line reads like a group header without its \"%\", so the game "
@@ -284,19 +292,19 @@ TableReadResult ReadTable(const std::string& path) {
     result.outcome = TableRead::Unreadable;
     return result;
   }
-  auto text = std::make_unique<check::TextModeReader>();
-  text->file = file.get();
+  GameBytes bytes(file.get(), NeedsTranslation(file.get()));
+  result.table.translated = bytes.translation() != nullptr;
   auto reader = std::make_unique<DataLineReader>();
-  reader->source = {&check::ReadTranslated, text.get()};
+  reader->source = bytes.Source();
   TableObserver observer(result.table);
   ReadGroups(*reader, &result.table.groups, &observer);
-  if (text->readError) {
+  if (bytes.failed()) {
     result.outcome = TableRead::Unreadable;
     result.message = path + ": error: cannot be read: reading it failed (is the disk all right?)";
     return result;
   }
   observer.Finish();
-  CheckCtrlZ(*text, observer);
+  if (bytes.translation() != nullptr) CheckCtrlZ(*bytes.translation(), observer);
   return result;
 }
 
