@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Packs the release zip from the Windows build: dist/Orvane-Brenmoth-VERSION.zip holds what a
-# player unpacks into the game folder (the two plug-ins, the two checking programs, a README,
-# the list of changes) and SHA256SUMS to check them against.
+# player unpacks into the game folder (the two plug-ins, the two checking programs, the program
+# that combines two mods' Brenmoth.dat, a README, the list of changes) and SHA256SUMS to check
+# them against.
 # Two builds of one commit give the same zip, byte for byte: the members go in a fixed order,
 # each with the commit's time and the same permissions, and without extra fields (no owner, no
 # second time stamp). WINDOWS_BIN names another build's bin folder, DIST_DIR another output
@@ -12,7 +13,7 @@ cd "$(dirname "$0")/.."
 bin=${WINDOWS_BIN:-build/windows/bin}  # the Windows preset's output folder
 dist=${DIST_DIR:-dist}
 version=$(head -n 1 VERSION)
-files=(Orvane.asi Brenmoth.asi check-game.exe brenmoth-check.exe)
+files=(Orvane.asi Brenmoth.asi check-game.exe brenmoth-check.exe brenmoth-merge.exe)
 texts=(Orvane-Brenmoth-README.txt CHANGES.txt)
 for file in "${files[@]}"; do
   if [ ! -f "$bin/$file" ]; then
