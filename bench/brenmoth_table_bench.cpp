@@ -165,6 +165,13 @@ void BenchFiles(const std::string& label, const fs::path& folder, const std::str
       static_cast<double>(merge.peakBytes) / 1e6, static_cast<double>(merge.peakBytes) / readBytes);
 }
 
+// The text with every line ended by CR LF, as the game writes its template on Windows.
+std::string WithCrLf(const std::string& text) {
+  std::string crLf;
+  for (const char c : text) crLf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return crLf;
+}
+
 // The checker's largest test files (tests/anim/checker_test.cpp).
 std::string StrayWords() {
   std::string text;
@@ -193,10 +200,8 @@ int main() {
   const std::string base = GameTemplate();
   BenchFiles("template, two mods of 20 groups", folder, base, ModOf(base, 0, 3), ModOf(base, 1, 3),
              table::kDiffChanges);
-  std::string crLf;
-  for (const char c : base) crLf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  BenchFiles("the same, lines ended by CR LF", folder, crLf, ModOf(base, 0, 3), ModOf(base, 1, 3),
-             table::kDiffChanges);
+  BenchFiles("the same, lines ended by CR LF", folder, WithCrLf(base), WithCrLf(ModOf(base, 0, 3)),
+             WithCrLf(ModOf(base, 1, 3)), table::kDiffChanges);
   const std::string words = StrayWords();
   BenchFiles("500,000 lines outside every group", folder, words, words, words,
              table::kDiffNoChanges);
