@@ -282,6 +282,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "O:13: error: GroupAnimCount 1 of group \"bike\", but the file ends after 0 "
                      "of its animation lines (add the missing lines or lower the count)\n" +
                          kReadsOtherwise},
+        BadInputCase{"a_fifth_field_on_a_header",
+                     Edited([](Lines& l) { Set(l, 13, "%bike ped 3 1 2"); }),
+                     "O:13: error: group header has more than its four fields (\"2\" after "
+                     "GroupAnimCount), which the game ignores (delete it, or make it a comment "
+                     "line of its own)\n" +
+                         kReadsOtherwise},
         BadInputCase{"a_misspelled_group_name", Edited([](Lines& l) { Set(l, 4, "%mna ped 1 3"); }),
                      "O:4: error: group 1 is \"mna\" here but \"man\" in B, and the game knows "
                      "each group by its place in the file (write \"man\", or check for a group "

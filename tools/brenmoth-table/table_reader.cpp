@@ -146,6 +146,11 @@ class TableObserver : public ReadObserver {
     const std::string fault = FieldFault(header.scan, kHeaderFields, kHeaderFieldCount);
     if (!fault.empty()) {
       Add(note.lineNumber, "group header: " + fault + " (fix the field)");
+    } else if (!check::WordOf(note.text + 1, kHeaderFieldCount).empty()) {
+      Add(note.lineNumber, "group header has more than its four fields (" +
+                               Quoted(check::WordOf(note.text + 1, kHeaderFieldCount)) +
+                               " after GroupAnimCount), which the game ignores (delete it, or "
+                               "make it a comment line of its own)");
     } else if (header.groupAnimCount < 0) {
       Add(note.lineNumber, "GroupAnimCount " + std::to_string(header.groupAnimCount) +
                                " of group " + name_ +
