@@ -4,16 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/anim/anim_test_support.h"
 #include "tests/scratch_folder.h"
 #include "tools/brenmoth-table/table_reader.h"
 
 namespace table_test {
 
+using anim_test::ReadBytes;
+using anim_test::WriteBytes;
 using test_support::ScratchFolder;
 
 // Three groups with their line numbers: "man" on line 4 (animations on lines
@@ -64,24 +66,6 @@ inline std::string Edited(const std::function<void(Lines&)>& edit) {
   Lines lines = BaseLines();
   edit(lines);
   return TextOf(lines);
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr) << path;
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
-}
-
-inline std::string ReadBytes(const std::string& path) {
-  std::string bytes;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return bytes;
-  char chunk[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
-  std::fclose(file);
-  return bytes;
 }
 
 // "name/block/init/count[anim:id:flags,...]" per group, groups joined by " | ".
