@@ -86,7 +86,7 @@ MergeReport ReportMerge(const MergeRequest& request) {
         " (leave some out of one side)\n" + kNothingWritten + "\n";
     return report;
   }
-  const std::string failure = WriteMergedFile(request.output, base.table, merged.groups);
+  const std::string failure = WriteMergedFile(request.output, base.table, merged);
   if (!failure.empty()) {
     report.status = kMergeFailed;
     report.text += failure + "\n" + kNothingWritten + "\n";

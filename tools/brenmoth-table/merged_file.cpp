@@ -53,11 +53,6 @@ class MergedWriter {
     Put(lineEnd_);
   }
 
-  void Line(const LineSource& source) {
-    Line(source.table != nullptr ? TextOf(*source.table, source.place)
-                                 : std::string_view(source.text));
-  }
-
   // Writes what is pending; false when writing or reading the base failed.
   bool Finish() {
     Flush();
@@ -111,17 +106,17 @@ class MergedWriter {
 
 // The groups, each after the base's lines before it; new groups after the
 // base's last lines, each followed by an empty line as in the template.
-void WriteGroups(MergedWriter& writer, const Table& base, const std::vector<MergedGroup>& groups) {
+void WriteGroups(MergedWriter& writer, const Table& base, const MergeResult& merged) {
   bool afterWritten = false;
-  for (const MergedGroup& group : groups) {
+  for (const MergedGroup& group : merged.groups) {
     if (group.before != nullptr) {
       writer.CopyGap(*group.before);
     } else if (!afterWritten) {
       writer.CopyGap(base.after);
       afterWritten = true;
     }
-    writer.Line(group.header);
-    for (const LineSource& anim : group.anims) writer.Line(anim);
+    writer.Line(TextOf(merged, group.header));
+    for (const LineSource& anim : group.anims) writer.Line(TextOf(merged, anim));
     if (group.before == nullptr) writer.Line(std::string_view());
   }
   if (!afterWritten) writer.CopyGap(base.after);
@@ -139,7 +134,7 @@ bool Replace(const std::string& from, const std::string& to) {
 }  // namespace
 
 std::string WriteMergedFile(const std::string& outPath, const Table& base,
-                            const std::vector<MergedGroup>& groups) {
+                            const MergeResult& merged) {
   const std::string temporary = outPath + ".merging";
   File baseFile(std::fopen(base.path.c_str(), "rb"), &std::fclose);
   if (baseFile == nullptr) {
@@ -150,7 +145,7 @@ std::string WriteMergedFile(const std::string& outPath, const Table& base,
     return temporary + ": error: cannot be written (is the folder there, and may you write in it?)";
   }
   auto writer = std::make_unique<MergedWriter>(out.get(), baseFile.get(), base);
-  WriteGroups(*writer, base, groups);
+  WriteGroups(*writer, base, merged);
   const bool whole = writer->Finish();
   const bool closed = std::fclose(out.release()) == 0;
   if (!whole || !closed) {

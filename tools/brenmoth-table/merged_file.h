@@ -14,6 +14,6 @@ namespace brenmoth::table {
 
 // "" when written, else "PATH: error: what went wrong (what to do)".
 std::string WriteMergedFile(const std::string& outPath, const Table& base,
-                            const std::vector<MergedGroup>& groups);
+                            const MergeResult& merged);
 
 }  // namespace brenmoth::table

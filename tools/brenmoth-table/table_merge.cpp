@@ -34,7 +34,15 @@ struct Copy {
 };
 
 LineSource LineOf(const Table& table, const LinePlace& place) {
-  return {&table, place, {}};
+  return {&table, place};
+}
+
+// A line made from merged fields, kept in `madeText`.
+LineSource MadeLine(std::string& madeText, const std::string& text) {
+  const LineSource line{
+      nullptr, {0, static_cast<uint32_t>(madeText.size()), static_cast<uint32_t>(text.size())}};
+  madeText += text;
+  return line;
 }
 
 // The whole group as one file has it.
@@ -85,20 +93,27 @@ struct MergedAnim {
 class GroupMerge {
  public:
   GroupMerge(const Copy& base, const Copy& ours, const Copy& theirs, Prefer prefer,
-             std::vector<Conflict>& conflicts)
-      : base_(base), ours_(ours), theirs_(theirs), prefer_(prefer), conflicts_(conflicts) {}
+             MergeResult& result)
+      : base_(base),
+        ours_(ours),
+        theirs_(theirs),
+        prefer_(prefer),
+        conflicts_(result.conflicts),
+        madeText_(result.madeText) {}
 
   MergedGroup Run() {
     const HeaderValue header = MergeHeader();
     const AnimMatch oursMatch = MatchAnims(base_.group(), ours_.group());
     const AnimMatch theirsMatch = MatchAnims(base_.group(), theirs_.group());
+    anims_.reserve(oursMatch.sideOf.size() + oursMatch.added.size() + theirsMatch.added.size());
     for (uint32_t index = 0; index < oursMatch.sideOf.size(); ++index) {
       MergeBaseAnim(index, oursMatch.sideOf[index], theirsMatch.sideOf[index]);
     }
     AddNew(ours_, theirs_, oursMatch.added);
     AddNew(theirs_, ours_, theirsMatch.added);
     MergedGroup merged{&base_.place().before, HeaderLine(header), {}};
-    for (MergedAnim& anim : anims_) merged.anims.push_back(std::move(anim.line));
+    merged.anims.reserve(anims_.size());
+    for (const MergedAnim& anim : anims_) merged.anims.push_back(anim.line);
     return merged;
   }
 
@@ -129,28 +144,29 @@ class GroupMerge {
   }
 
   // The header's line: one of the files' lines when it says just this, else a new one.
-  LineSource HeaderLine(const HeaderValue& header) const {
+  LineSource HeaderLine(const HeaderValue& header) {
     const auto count = static_cast<uint32_t>(anims_.size());
     for (const Copy* copy : {&base_, &ours_, &theirs_}) {
       if (HeaderOf(copy->group()) == header && copy->group().groupAnimCount == count) {
         return LineOf(*copy->table, copy->place().header);
       }
     }
-    return {nullptr,
-            {},
-            FormatHeaderLine(std::string(header.name).c_str(), std::string(header.block).c_str(),
-                             header.initModelIndex, static_cast<int32_t>(count))};
+    return MadeLine(
+        madeText_,
+        FormatHeaderLine(std::string(header.name).c_str(), std::string(header.block).c_str(),
+                         header.initModelIndex, static_cast<int32_t>(count)));
   }
 
   // An animation's line: the line of a file whose copy says just this, else a new one.
-  static LineSource AnimLine(const AnimValue& value,
-                             std::initializer_list<std::pair<const Copy*, uint32_t>> copies) {
+  LineSource AnimLine(const AnimValue& value,
+                      std::initializer_list<std::pair<const Copy*, uint32_t>> copies) {
     for (const auto& [copy, index] : copies) {
       if (index != kNoAnim && AnimOf(copy->group(), index) == value) {
         return LineOf(*copy->table, copy->place().anims[index]);
       }
     }
-    return {nullptr, {}, FormatAnimLine(std::string(value.name).c_str(), value.id, value.flags)};
+    return MadeLine(madeText_,
+                    FormatAnimLine(std::string(value.name).c_str(), value.id, value.flags));
   }
 
   uint32_t LineIn(const Copy& copy, uint32_t index) const {
@@ -269,6 +285,7 @@ class GroupMerge {
   const Copy& theirs_;
   Prefer prefer_;
   std::vector<Conflict>& conflicts_;
+  std::string& madeText_;
   std::vector<MergedAnim> anims_;
   std::unordered_map<int32_t, std::vector<uint32_t>> idsAt_;
   bool idsKept_ = false;
@@ -291,7 +308,7 @@ class SlotMerge {
     const bool inTheirs = slot < theirs_.groups.size();
     const Gap* before = inBase ? &base_.places[slot].before : nullptr;
     if (inBase && inOurs && inTheirs) {
-      return GroupMerge(b, o, t, prefer_, result_.conflicts).Run();
+      return GroupMerge(b, o, t, prefer_, result_).Run();
     }
     if (inBase) {
       if (!inOurs && !inTheirs) return std::nullopt;

@@ -16,9 +16,8 @@ enum class Prefer : uint8_t { Neither, Ours, Theirs };
 // Where a header or animation line of the merged file comes from: a line of
 // one of the files as written, or a line made from merged fields.
 struct LineSource {
-  const Table* table = nullptr;  // null: `text` holds the line
+  const Table* table = nullptr;  // null: a made line, in the merge result's `madeText`
   LinePlace place;
-  std::string text;
 };
 
 struct MergedGroup {
@@ -40,7 +39,15 @@ struct MergeResult {
   std::vector<MergedGroup> groups;
   std::vector<Conflict> conflicts;  // settled by the preferred side, when one is given
   uint64_t animLines = 0;           // in all groups
+  std::string madeText;             // the made lines' texts
 };
+
+// The text of a line of the merged file.
+inline std::string_view TextOf(const MergeResult& result, const LineSource& line) {
+  return line.table != nullptr
+             ? TextOf(*line.table, line.place)
+             : std::string_view(result.madeText).substr(line.place.textAt, line.place.textLength);
+}
 
 // Merges the changes OURS and THEIRS make to BASE. The tables must read as
 // they look (no problems) and OURS and THEIRS must name BASE's groups as BASE
