@@ -258,6 +258,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "list ends before it (raise GroupAnimCount on line 4, or put an empty line "
                      "before it)\n" +
                          kReadsOtherwise},
+        BadInputCase{"a_word_right_after_a_list", Edited([](Lines& l) { InsertAfter(l, 14, "-"); }),
+                     "O:15: error: line looks like one more animation of group \"bike\", but its "
+                     "list ends before it (raise GroupAnimCount on line 13, or put an empty line "
+                     "before it)\n" +
+                         kReadsOtherwise},
         BadInputCase{"a_header_without_its_percent_sign",
                      Edited([](Lines& l) { Set(l, 9, "courier harbour -1 2"); }),
                      "O:9: error: line reads like a group header without its \"%\", so the game "

@@ -199,7 +199,7 @@ class TableObserver : public ReadObserver {
       afterList_ = false;
       return;
     }
-    if (first == '#' || IsOneWord(note.text)) return;
+    if (first == '#' || (!afterList_ && IsOneWord(note.text))) return;
     if (check::ReadsLikeLostHeader(note.text)) {
       Add(note.lineNumber,
           "line reads like a group header without its \"%\", so the game "
