@@ -2,7 +2,6 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
-#include <map>
 #include <new>
 #include <string>
 
@@ -24,16 +23,17 @@ int main(int argc, char** argv) {
     app.add_option("OURS", request.ours, "One mod's data file")->required();
     app.add_option("THEIRS", request.theirs, "The other mod's data file")->required();
     app.add_option("--output,-o", request.output, "The file to write")->required();
-    const std::map<std::string, Prefer> sides = {{"ours", Prefer::Ours},
-                                                 {"theirs", Prefer::Theirs}};
-    app.add_option("--prefer", request.prefer,
+    std::string prefer;
+    app.add_option("--prefer", prefer,
                    "Settle every conflict with this side's version: ours or theirs")
-        ->transform(CLI::CheckedTransformer(sides, CLI::ignore_case));
+        ->check(CLI::IsMember({"ours", "theirs"}))
+        ->type_name("SIDE");
     try {
       app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
       return app.exit(error) == 0 ? 0 : kMergeFailed;
     }
+    if (!prefer.empty()) request.prefer = prefer == "ours" ? Prefer::Ours : Prefer::Theirs;
     const brenmoth::table::MergeReport report = brenmoth::table::ReportMerge(request);
     std::fputs(report.text.c_str(), stdout);
     return report.status;
