@@ -88,6 +88,20 @@ TEST_F(Merge, PutsNewGroupsAfterTheBasesLastLinesEachFollowedByAnEmptyLine) {
   EXPECT_EQ(ReadBytes(out_), TextOf(BaseLines()) + "%car veh 5 1\ndrive 0 2\n\n");
 }
 
+TEST_F(Merge, MayWriteOverOneOfItsInputs) {
+  const std::string theirs = Edited([](Lines& l) { Set(l, 14, "ride 0 8"); });
+  WriteBytes(base_, TextOf(BaseLines()));
+  WriteBytes(ours_, Edited([](Lines& l) { Set(l, 5, "stride 0 1"); }));
+  WriteBytes(theirs_, theirs);
+  const MergeReport report = ReportMerge({base_, ours_, theirs_, ours_, Prefer::Neither});
+  EXPECT_EQ(report.status, 0) << report.text;
+  EXPECT_EQ(ReadBytes(ours_), Edited([](Lines& l) {
+              Set(l, 5, "stride 0 1");
+              Set(l, 14, "ride 0 8");
+            }));
+  EXPECT_FALSE(fs::exists(ours_ + ".merging"));
+}
+
 // ---- Conflicts ---------------------------------------------------------------------
 
 struct ConflictCase {
