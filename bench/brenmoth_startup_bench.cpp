@@ -8,80 +8,26 @@
 // skew them less than the wall clock would. Memory is what the start-up
 // allocates through operator new, which this program counts itself; the C
 // runtime's stream buffer is left out.
-#include <time.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "anim_plugin/data_reader.h"
 #include "anim_plugin/replacement_table.h"
 #include "anim_plugin/template_writer.h"
-
-namespace {
-
-// ---- Heap accounting -----------------------------------------------------
-
-// Each block carries its size in front of it, so freeing can count it back.
-constexpr std::size_t kBlockHeader = 16;
-std::size_t liveBytes = 0;
-std::size_t peakBytes = 0;
-
-void* Allocate(std::size_t size) {
-  auto* block = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
-  if (block == nullptr) throw std::bad_alloc();
-  *reinterpret_cast<std::size_t*>(block) = size;
-  liveBytes += size;
-  peakBytes = std::max(peakBytes, liveBytes);
-  return block + kBlockHeader;
-}
-
-void Release(void* pointer) {
-  if (pointer == nullptr) return;
-  unsigned char* block = static_cast<unsigned char*>(pointer) - kBlockHeader;
-  liveBytes -= *reinterpret_cast<std::size_t*>(block);
-  std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-  return Allocate(size);
-}
-void operator delete(void* pointer) noexcept {
-  Release(pointer);
-}
-void operator delete[](void* pointer) noexcept {
-  Release(pointer);
-}
-void operator delete(void* pointer, std::size_t) noexcept {
-  Release(pointer);
-}
-void operator delete[](void* pointer, std::size_t) noexcept {
-  Release(pointer);
-}
+#include "bench/cpu_time.h"
+#include "bench/heap_peak.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kRuns = 7;
-
-// Milliseconds of CPU time this process has used.
-double CpuMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 // Opens a file the benchmark needs; one it cannot open ends the run with status 1, before any
 // figure is printed for it.
@@ -140,33 +86,27 @@ struct StartupFigures {
 // phase, then the baseline.
 StartupFigures MeasureOneStartup(const std::string& path) {
   StartupFigures figures;
-  const std::size_t liveBefore = liveBytes;
-  peakBytes = liveBytes;
-  double start = CpuMilliseconds();
+  bench::MarkHeapPeak();
+  double start = bench::CpuMilliseconds();
   // The file is not empty, so the table is never looked at.
   brenmoth::WriteTemplate(path.c_str(), nullptr, 0);
-  figures.templateCheck = CpuMilliseconds() - start;
+  figures.templateCheck = bench::CpuMilliseconds() - start;
   {
     brenmoth::GroupList groups;
-    start = CpuMilliseconds();
+    start = bench::CpuMilliseconds();
     brenmoth::ReadDataFile(path.c_str(), groups);
-    figures.read = CpuMilliseconds() - start;
+    figures.read = bench::CpuMilliseconds() - start;
 
-    start = CpuMilliseconds();
+    start = bench::CpuMilliseconds();
     const brenmoth::ReplacementTable table = brenmoth::BuildReplacementTable(groups, nullptr, 0);
-    figures.build = CpuMilliseconds() - start;
+    figures.build = bench::CpuMilliseconds() - start;
     figures.groups = table.count;
-    figures.peakBytes = peakBytes - liveBefore;
+    figures.peakBytes = bench::HeapPeakSinceMark();
   }
-  start = CpuMilliseconds();
+  start = bench::CpuMilliseconds();
   ReadLinesOnly(path);
-  figures.baseline = CpuMilliseconds() - start;
+  figures.baseline = bench::CpuMilliseconds() - start;
   return figures;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 void BenchOneFile(const std::string& label, const std::string& path) {
@@ -185,9 +125,9 @@ void BenchOneFile(const std::string& label, const std::string& path) {
   std::printf(
       "%-26s %6.1f MB, %4u kept: check %6.2f  read %8.2f  build %6.2f  total %8.2f ms | "
       "lines only %8.2f ms | ratio %4.2f | peak memory %6.1f MB = %4.2f x file\n",
-      label.c_str(), bytes / 1e6, last.groups, Median(check), Median(read), Median(build),
-      Median(total), Median(baseline), Median(ratio), static_cast<double>(last.peakBytes) / 1e6,
-      static_cast<double>(last.peakBytes) / bytes);
+      label.c_str(), bytes / 1e6, last.groups, bench::Median(check), bench::Median(read),
+      bench::Median(build), bench::Median(total), bench::Median(baseline), bench::Median(ratio),
+      static_cast<double>(last.peakBytes) / 1e6, static_cast<double>(last.peakBytes) / bytes);
 }
 
 // A file of `groups` x `anims` animations in the template's layout.

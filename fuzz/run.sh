@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs each fuzz target for a bounded time from the seed corpus and fails on
 # any finding (crash, sanitizer report, leak, timeout, out of memory).
-# Usage: fuzz/run.sh FUZZ_BUILD_DIR   (FUZZ_SECONDS per target, default 50)
+# Usage: fuzz/run.sh FUZZ_BUILD_DIR   (FUZZ_SECONDS per target, default 50; the merge
+# target MERGE_FUZZ_SECONDS, default 25 or FUZZ_SECONDS if less)
 set -uo pipefail
 build=${1:?usage: fuzz/run.sh FUZZ_BUILD_DIR}
 build=$(cd "$build" && pwd)
@@ -9,10 +10,10 @@ seconds=${FUZZ_SECONDS:-50}
 here=$(cd "$(dirname "$0")" && pwd)
 status=0
 
-# run_target NAME SEEDS: fuzzes NAME on a copy of the seed folder, so the
+# run_target NAME SEEDS [SECONDS]: fuzzes NAME on a copy of the seed folder, so the
 # seeds kept in the tree never change.
 run_target() {
-  local name=$1 seeds=$2
+  local name=$1 seeds=$2 seconds=${3:-$seconds}
   local binary=$build/bin/$name
   local work=$build/fuzz-runs/$name
   if [ ! -x "$binary" ]; then
@@ -42,4 +43,6 @@ run_target() {
 run_target brenmoth_reader_fuzz "$here/corpus/brenmoth"
 run_target brenmoth_check_fuzz "$here/corpus/brenmoth"
 run_target pe_parser_fuzz "$here/corpus/pe"
+# Each run reads three files and writes one: fewer runs a second, so a shorter time keeps CI fast.
+run_target brenmoth_merge_fuzz "$here/corpus/merge" "${MERGE_FUZZ_SECONDS:-$((seconds < 25 ? seconds : 25))}"
 exit $status

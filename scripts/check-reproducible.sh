@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the committed HEAD twice, from two fresh clones in folders of different names and
-# depths, one after the other, and checks that the shipped files (the two .asi files, the two
+# depths, one after the other, and checks that the shipped files (the two .asi files, the three
 # .exe files), their symbol files, the release zip, its checksum file and the symbols zip come
 # out byte for byte the same. Uncommitted changes are not in either build. Ends with status 1,
 # naming each file that differs, when any does.
@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 commit=$(git rev-parse HEAD)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-shipped=(Orvane.asi Brenmoth.asi check-game.exe brenmoth-check.exe)
+shipped=(Orvane.asi Brenmoth.asi check-game.exe brenmoth-check.exe brenmoth-merge.exe)
 
 # The shipped files' targets: only they go into the release, so the test programs and host-sim.exe
 # are not built again.

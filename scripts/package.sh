@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Packs the release from the Windows build into dist/:
 # - Orvane-Brenmoth-VERSION.zip: what a player unpacks into the game folder (the two plug-ins,
-#   the two checking programs, a README, the list of changes) and SHA256SUMS to check them;
+#   the two checking programs, the program that combines two mods' Brenmoth.dat, a README, the
+#   list of changes) and SHA256SUMS to check them;
 # - Orvane-Brenmoth-VERSION.zip.sha256: the zip's own checksum, in the form `sha256sum -c` reads,
 #   to publish beside it;
 # - Orvane-Brenmoth-VERSION-symbols.zip: the symbol file of each shipped file (NAME.debug), which
@@ -17,7 +18,7 @@ bin=${WINDOWS_BIN:-build/windows/bin}  # the Windows preset's output folder
 symbols=${WINDOWS_SYMBOLS:-$bin/../symbols}
 dist=${DIST_DIR:-dist}
 version=$(head -n 1 VERSION)
-files=(Orvane.asi Brenmoth.asi check-game.exe brenmoth-check.exe)
+files=(Orvane.asi Brenmoth.asi check-game.exe brenmoth-check.exe brenmoth-merge.exe)
 texts=(Orvane-Brenmoth-README.txt CHANGES.txt)
 symbol_files=("${files[@]/%/.debug}")
 

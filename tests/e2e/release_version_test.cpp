@@ -1,4 +1,4 @@
-// The release's one version, as a player sees it: in both tools' --version and in the version
+// The release's one version, as a player sees it: in each tool's --version and in the version
 // resource of each shipped plug-in, which host-sim patches prints.
 #include <filesystem>
 #include <fstream>
@@ -23,7 +23,7 @@ std::string ReleaseVersion() {
 }
 
 TEST(ReleaseVersion, EachToolPrintsItsNameAndTheVersion) {
-  for (const std::string tool : {"check-game", "brenmoth-check"}) {
+  for (const std::string tool : {"check-game", "brenmoth-check", "brenmoth-merge"}) {
     const test_support::ProgramRun run =
         test_support::RunI386Program(std::string(LINUX_BIN_DIR) + "/" + tool + " --version");
     EXPECT_EQ(run.status, 0) << tool;

@@ -19,14 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<std::string> kShippedFiles = {"Orvane.asi", "Brenmoth.asi", "check-game.exe",
-                                                "brenmoth-check.exe"};
-const std::vector<std::string> kMembers = {"Orvane.asi",
-                                           "Brenmoth.asi",
-                                           "check-game.exe",
-                                           "brenmoth-check.exe",
-                                           "Orvane-Brenmoth-README.txt",
-                                           "CHANGES.txt",
-                                           "SHA256SUMS"};
+                                                "brenmoth-check.exe", "brenmoth-merge.exe"};
+const std::vector<std::string> kMembers = {"Orvane.asi",         "Brenmoth.asi",
+                                           "check-game.exe",     "brenmoth-check.exe",
+                                           "brenmoth-merge.exe", "Orvane-Brenmoth-README.txt",
+                                           "CHANGES.txt",        "SHA256SUMS"};
 
 std::string FileText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -260,7 +260,8 @@ class GameFolder : public ::testing::Test {
 };
 
 TEST_F(GameFolder, FindsTheGameAmongOtherPrograms) {
-  ProgramWith(kTitle3).Write(folder_ / "check-game.exe");  // our own tool is never the game
+  ProgramWith(kTitle3).Write(folder_ / "check-game.exe");      // our own tool is never the game
+  ProgramWith(kTitle3).Write(folder_ / "Brenmoth-Merge.exe");  // in any letter case
   MadeProgram unrelated(GameSections(0x2000));
   unrelated.Write(folder_ / "Setup.EXE");  // larger, but no known build
   ProgramWith(kTitleV).Write(folder_ / "game.exe");

@@ -1,5 +1,6 @@
-// The shipped check-game.exe and brenmoth-check.exe under Wine, on the same files as the Linux
-// build's tools: the same output, with paths in the Windows form, and the same exit status.
+// The shipped check-game.exe, brenmoth-check.exe and brenmoth-merge.exe under Wine, on the same
+// files as the Linux build's tools: the same output, with paths in the Windows form, the same
+// exit status, and the same file written.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -39,6 +41,20 @@ std::string Utf16WithItsMark(const std::string& text) {
 
 const char* const kSoundData = "%man ped 1 2\nwalk 0 0\nrun 1 0\n";
 const char* const kBrokenData = "%man ped 1 3\nwalk 0 0\n";
+// A base and two mods of it, for brenmoth-check --diff and brenmoth-merge.
+const char* const kBaseData =
+    "# the base\n\n%man ped 1 2\nwalk 0 0\nrun 1 0\n\n%cop ped 2 1\nhit 0 4\n\n";
+const char* const kOurData =
+    "%man ped 1 3\nwalk 0 0\nrun 1 0\nsprint 2 5\n\n%cop ped 2 1\nhit 0 4\n";
+const char* const kTheirData = "%man ped 1 2\nwalk 0 9\nrun 1 0\n\n%cop dock 2 1\nhit 0 4\n";
+const char* const kOtherData = "%man ped 1 2\nwalk 0 7\nrun 1 0\n\n%cop ped 2 1\nhit 0 4\n";
+
+void WriteMods(const fs::path& folder) {
+  WriteText(folder / "base.dat", kBaseData);
+  WriteText(folder / "ours.dat", kOurData);
+  WriteText(folder / "theirs.dat", kTheirData);
+  WriteText(folder / "other.dat", kOtherData);
+}
 
 // A game folder and the tool's arguments; "{dir}" in them stands for the folder.
 struct ToolCase {
@@ -46,6 +62,8 @@ struct ToolCase {
   const char* tool;
   std::function<void(const fs::path& folder)> make;
   const char* arguments;
+  const char* writes = nullptr;  // the file the tool writes, in the folder
+  bool json = false;             // paths in the output are JSON strings
 };
 
 // Names the case in test listings.
@@ -115,6 +133,23 @@ const ToolCase kToolCases[] = {
        WriteText(folder / "Brenmoth.dat", "%mna ped 1 2\nwalk 0 0\nrun 1 0\n%car ped 1 0\n");
      },
      "{dir}/Brenmoth.dat --base {dir}/base.dat"},
+    {"BrenmothCheckDiffOfAMod", "brenmoth-check", WriteMods,
+     "--diff {dir}/base.dat {dir}/ours.dat"},
+    {"BrenmothCheckDiffAsJson", "brenmoth-check", WriteMods,
+     "--diff {dir}/base.dat {dir}/theirs.dat --json", nullptr, true},
+    {"BrenmothMergeOfTwoMods", "brenmoth-merge", WriteMods,
+     "{dir}/base.dat {dir}/ours.dat {dir}/theirs.dat --output {dir}/merged.dat", "merged.dat"},
+    {"BrenmothMergeWithConflicts", "brenmoth-merge", WriteMods,
+     "{dir}/base.dat {dir}/theirs.dat {dir}/other.dat --output {dir}/merged.dat", "merged.dat"},
+    {"BrenmothMergeSettledForTheirs", "brenmoth-merge", WriteMods,
+     "{dir}/base.dat {dir}/theirs.dat {dir}/other.dat --output {dir}/merged.dat --prefer theirs",
+     "merged.dat"},
+    {"BrenmothMergeOfAFileThatReadsOtherwise", "brenmoth-merge",
+     [](const fs::path& folder) {
+       WriteMods(folder);
+       WriteText(folder / "ours.dat", kBrokenData);
+     },
+     "{dir}/base.dat {dir}/ours.dat {dir}/theirs.dat --output {dir}/merged.dat", "merged.dat"},
 };
 
 // "Z:" and the path with backslashes: how a Windows program under Wine names a Linux path.
@@ -127,8 +162,9 @@ std::string WindowsFormOf(const std::string& linuxPath) {
 }
 
 // The text with every path inside the folder (the folder's path and what follows it up to a
-// blank, a quote, a comma or a colon) in the Windows form.
-std::string WithWindowsPaths(const std::string& text, const fs::path& folder) {
+// blank, a quote, a comma or a colon) in the Windows form; in JSON strings, with each backslash
+// escaped.
+std::string WithWindowsPaths(const std::string& text, const fs::path& folder, bool json = false) {
   const std::regex path(
       std::regex_replace(folder.string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
       R"([^\s",:]*)");
@@ -136,7 +172,8 @@ std::string WithWindowsPaths(const std::string& text, const fs::path& folder) {
   auto last = text.cbegin();
   for (std::sregex_iterator match(text.begin(), text.end(), path), end; match != end; ++match) {
     result.append(last, text.cbegin() + match->position());
-    result += WindowsFormOf(match->str());
+    const std::string windows = WindowsFormOf(match->str());
+    result += json ? std::regex_replace(windows, std::regex(R"(\\)"), R"(\\)") : windows;
     last = text.cbegin() + match->position() + match->length();
   }
   result.append(last, text.cend());
@@ -163,6 +200,16 @@ std::string Replaced(std::string text, const std::string& mark, const std::strin
   return text;
 }
 
+// The file's bytes, and the file removed; "(none)" when there is no such file.
+std::string TakeFile(const fs::path& path) {
+  if (!fs::exists(path)) return "(none)";
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  in.close();
+  fs::remove(path);
+  return bytes;
+}
+
 test_support::ProgramRun RunUnderWine(const std::string& commandLine) {
   return test_support::RunShellCommand("'" WINE_RUN "' " + commandLine, true);
 }
@@ -185,15 +232,23 @@ TEST_P(ToolsUnderWine, PrintTheSameAsTheLinuxBuildWithWindowsPaths) {
       RunUnderWine("'" + (fs::path(WINDOWS_BIN_DIR) / (std::string(c.tool) + ".exe")).string() +
                    "' " + Replaced(windowsArguments, "/", "\\"));
   if (windows.status == kWineNotRun) GTEST_SKIP() << windows.output;
+  std::string windowsWrote;
+  if (c.writes != nullptr) windowsWrote = TakeFile(folder_ / c.writes);
   const test_support::ProgramRun linux = test_support::RunI386Program(
       (fs::path(LINUX_BIN_DIR) / c.tool).string() + " " + linuxArguments, true);
 
   std::string windowsLines;
   EXPECT_TRUE(FromTextMode(windows.output, windowsLines)) << "a line not ended by CR LF:\n"
                                                           << windows.output;
-  EXPECT_EQ(windowsLines, WithWindowsPaths(linux.output, folder_));
+  EXPECT_EQ(windowsLines, WithWindowsPaths(linux.output, folder_, c.json));
   EXPECT_EQ(windows.status, linux.status);
   EXPECT_FALSE(linux.output.empty());
+  if (c.writes != nullptr) {
+    EXPECT_EQ(windowsWrote, TakeFile(folder_ / c.writes));
+    if (linux.status == 0) {
+      EXPECT_NE(windowsWrote, "(none)") << "a written file";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ToolsUnderWine, testing::ValuesIn(kToolCases),

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tools/brenmoth-check/check.h"
+#include "tools/brenmoth-table/diff_report.h"
 
 namespace {
 
@@ -37,6 +38,13 @@ int CheckAndPrint(const std::string& path, const brenmoth::check::CheckOptions& 
   return brenmoth::check::ExitCodeOf(report);
 }
 
+// Prints what FILE changes against BASE.
+int DiffAndPrint(const std::string& basePath, const std::string& path, bool json) {
+  const brenmoth::table::DiffReport report = brenmoth::table::ReportDiff(basePath, path, json);
+  std::fputs(report.text.c_str(), stdout);
+  return report.status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,15 +58,25 @@ int main(int argc, char** argv) {
     std::string path;
     std::string basePath;
     app.add_option("FILE", path, "The data file to check")->required();
-    app.add_option("--base", basePath,
-                   "The game's own table, as the plug-in's template writes it (the Brenmoth.dat "
-                   "the game's first start wrote): every group's name is compared with the "
-                   "game's name for its place");
+    CLI::Option* base = app.add_option(
+        "--base", basePath,
+        "The game's own table, as the plug-in's template writes it (the Brenmoth.dat "
+        "the game's first start wrote): every group's name is compared with the "
+        "game's name for its place");
+    std::string diffBase;
+    bool json = false;
+    CLI::Option* diff = app.add_option(
+        "--diff", diffBase,
+        "Instead of checking FILE, list what it changes against BASE, group by group (exit "
+        "status: 0 no changes, 1 changes, 2 a file cannot be read)");
+    diff->type_name("BASE")->excludes(base);
+    app.add_flag("--json", json, "With --diff: the changes as JSON")->needs(diff);
     try {
       app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
       return app.exit(error) == 0 ? 0 : kCannotCheck;
     }
+    if (*diff) return DiffAndPrint(diffBase, path, json);
     brenmoth::check::CheckOptions options;
     if (!basePath.empty()) {
       brenmoth::check::BaseTable base{{}, basePath};

@@ -35,7 +35,7 @@ struct Report {
 };
 
 // check-game's own tools, which may lie in the game folder too.
-constexpr const char* kOwnTools[] = {"check-game.exe", "brenmoth-check.exe"};
+constexpr const char* kOwnTools[] = {"check-game.exe", "brenmoth-check.exe", "brenmoth-merge.exe"};
 
 // Every file of that name in the folder, then in each plug-in folder beside it.
 std::vector<fs::path> FindAllBesideGame(const fs::path& folder, const std::string& name) {
@@ -46,7 +46,8 @@ std::vector<fs::path> FindAllBesideGame(const fs::path& folder, const std::strin
   return found;
 }
 
-// check-game.exe or brenmoth-check.exe, in any letter case.
+// One of the tools of the release (check-game.exe, brenmoth-check.exe, brenmoth-merge.exe), in
+// any letter case.
 bool IsOwnTool(const fs::path& path) {
   const std::string name = Lower(path.filename().string());
   return std::any_of(std::begin(kOwnTools), std::end(kOwnTools),
