@@ -307,6 +307,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "GroupAnimCount), which the game ignores (delete it, or make it a comment "
                      "line of its own)\n" +
                          kReadsOtherwise},
+        BadInputCase{"a_fourth_field_on_an_animation_line",
+                     Edited([](Lines& l) { Set(l, 14, "ride 0 7 1"); }),
+                     "O:14: error: animation line has more than its three fields (\"1\" after "
+                     "Flags), which the game ignores (delete it)\n" +
+                         kReadsOtherwise},
         BadInputCase{"a_misspelled_group_name", Edited([](Lines& l) { Set(l, 4, "%mna ped 1 3"); }),
                      "O:4: error: group 1 is \"mna\" here but \"man\" in B, and the game knows "
                      "each group by its place in the file (write \"man\", or check for a group "

@@ -180,9 +180,14 @@ class TableObserver : public ReadObserver {
                          : "empty line" + inList + " (delete the line, or " + count + ")");
     } else {
       const FieldScan scan = ScanAnimLine(note.text).scan;
+      const std::string rest = check::WordOf(note.text, kAnimFieldCount);
       if (scan.stoppedAt < kAnimFieldCount || scan.cut != 0 || scan.tooWide != 0) {
         Add(note.lineNumber, "animation line: " + FieldFault(scan, kAnimFields, kAnimFieldCount) +
                                  " (fix the field)");
+      } else if (!rest.empty() && rest[0] != '#') {
+        // The game ignores it, so the line does not read as it looks.
+        Add(note.lineNumber, "animation line has more than its three fields (" + Quoted(rest) +
+                                 " after Flags), which the game ignores (delete it)");
       }
     }
     if (read_ == expected_) {
