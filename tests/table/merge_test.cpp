@@ -216,7 +216,21 @@ INSTANTIATE_TEST_SUITE_P(
                      "16 T:16: conflict: group 4 \"car\": both add a group in this slot, ours "
                      "\"car\" and theirs \"boat\", not the same",
                      Groups(kMan, kCourier, kBike) + " | car/veh/5/1[drive:0:2]",
-                     Groups(kMan, kCourier, kBike) + " | boat/veh/6/1[sail:0:3]"}),
+                     Groups(kMan, kCourier, kBike) + " | boat/veh/6/1[sail:0:3]"},
+        // Once the added groups part, the settled side's list follows whole: taking theirs'
+        // "boat" and then ours' would name "boat" twice.
+        ConflictCase{
+            "new_groups_that_part",
+            [](Lines& l) {
+              l.insert(l.end(), {"%car veh 5 1", "drive 0 2", "%boat veh 6 1", "sail 0 3"});
+            },
+            [](Lines& l) {
+              l.insert(l.end(), {"%boat veh 6 1", "sail 0 3"});
+            },
+            "16 T:16: conflict: group 4 \"car\": both add a group in this slot, ours "
+            "\"car\" and theirs \"boat\", not the same",
+            Groups(kMan, kCourier, kBike) + " | car/veh/5/1[drive:0:2] | boat/veh/6/1[sail:0:3]",
+            Groups(kMan, kCourier, kBike) + " | boat/veh/6/1[sail:0:3]"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Merge, TheSameChangeOnBothSidesIsNoConflict) {
@@ -311,6 +325,15 @@ INSTANTIATE_TEST_SUITE_P(
                      Edited([](Lines& l) { Set(l, 14, "ride 0 7 1"); }),
                      "O:14: error: animation line has more than its three fields (\"1\" after "
                      "Flags), which the game ignores (delete it)\n" +
+                         kReadsOtherwise},
+        BadInputCase{"flags_run_into_a_word", Edited([](Lines& l) { Set(l, 14, "ride 0 7x"); }),
+                     "O:14: error: animation line has more than its three fields (\"x\" after "
+                     "Flags), which the game ignores (delete it)\n" +
+                         kReadsOtherwise},
+        BadInputCase{"a_group_named_twice", Edited([](Lines& l) { l.push_back("%man ped 1 0"); }),
+                     "O:16: error: group name \"man\" is used already on line 4, and the game "
+                     "knows each group by its place, so one of the two stands in another group's "
+                     "place (give each group its own place)\n" +
                          kReadsOtherwise},
         BadInputCase{"a_misspelled_group_name", Edited([](Lines& l) { Set(l, 4, "%mna ped 1 3"); }),
                      "O:4: error: group 1 is \"mna\" here but \"man\" in B, and the game knows "

@@ -35,21 +35,6 @@ bool LooksLikeAnim(const char* text) {
   return ContinuesList(text) && text[0] != '#';
 }
 
-// Where a line's fields end: after `names` names and `numbers` numbers, as
-// the scanner passes them.
-const char* EndOfFields(const char* at, int names, int numbers) {
-  for (int field = 0; field < names; ++field) {
-    at = SkipBlanks(at);
-    while (ClassOf(*at) == ByteClass::Text) ++at;
-  }
-  for (int field = 0; field < numbers; ++field) {
-    at = SkipBlanks(at);
-    if (*at == '-' || *at == '+') ++at;
-    while (*at >= '0' && *at <= '9') ++at;
-  }
-  return at;
-}
-
 // Text after all of a line's fields, from `end` where they end: the game
 // ignores it. A comment there is harmless; anything else was meant to be
 // read, unless a CR alone starts it, which is a finding of its own.

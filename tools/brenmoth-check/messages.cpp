@@ -49,4 +49,17 @@ std::string WordOf(const char* text, std::size_t index) {
   return {};
 }
 
+const char* EndOfFields(const char* at, int names, int numbers) {
+  for (int field = 0; field < names; ++field) {
+    at = SkipBlanks(at);
+    while (ClassOf(*at) == ByteClass::Text) ++at;
+  }
+  for (int field = 0; field < numbers; ++field) {
+    at = SkipBlanks(at);
+    if (*at == '-' || *at == '+') ++at;
+    while (*at >= '0' && *at <= '9') ++at;
+  }
+  return at;
+}
+
 }  // namespace brenmoth::check

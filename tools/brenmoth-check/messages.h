@@ -28,4 +28,8 @@ std::string Shown(const char* text, std::size_t most = 60);
 // modder sees it; empty when the line has fewer.
 std::string WordOf(const char* text, std::size_t index);
 
+// Where a line's fields end: after `names` names and `numbers` numbers, as the game's scanner
+// passes them; what follows is text the game ignores.
+const char* EndOfFields(const char* text, int names, int numbers);
+
 }  // namespace brenmoth::check

@@ -321,13 +321,19 @@ class SlotMerge {
       if (Preferred(inOurs)) return WholeGroup(kept, before);
       return std::nullopt;
     }
+    // Past the base, once the two sides' added groups part, the side a conflict is settled for
+    // gives every later group: mixing the two lists could name one group twice.
+    if (tailIsOurs_) {
+      if (*tailIsOurs_ ? !inOurs : !inTheirs) return std::nullopt;
+      return WholeGroup(*tailIsOurs_ ? o : t, nullptr);
+    }
     if (inOurs && inTheirs) {
-      if (!SameGroup(o, t)) {
-        Report(slot, o.place().header.line, t.place().header.line,
-               "both add a group in this slot, ours " + Quoted(o.group().groupName) +
-                   " and theirs " + Quoted(t.group().groupName) + ", not the same");
-      }
-      return WholeGroup(prefer_ == Prefer::Theirs && !SameGroup(o, t) ? t : o, nullptr);
+      if (SameGroup(o, t)) return WholeGroup(o, nullptr);
+      Report(slot, o.place().header.line, t.place().header.line,
+             "both add a group in this slot, ours " + Quoted(o.group().groupName) + " and theirs " +
+                 Quoted(t.group().groupName) + ", not the same");
+      tailIsOurs_ = prefer_ != Prefer::Theirs;
+      return WholeGroup(*tailIsOurs_ ? o : t, nullptr);
     }
     return WholeGroup(inOurs ? o : t, nullptr);
   }
@@ -369,6 +375,7 @@ class SlotMerge {
   const Table& theirs_;
   Prefer prefer_;
   MergeResult& result_;
+  std::optional<bool> tailIsOurs_;  // whose added groups follow a settled conflict among them
 };
 
 }  // namespace

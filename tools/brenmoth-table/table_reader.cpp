@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <system_error>
 
@@ -17,6 +18,15 @@ namespace brenmoth::table {
 namespace {
 
 namespace fs = std::filesystem;
+
+// What follows a line's fields (after `names` names and `numbers` numbers) that the game reads
+// past without a word: empty when nothing does, or a comment stands there, which the line does
+// not pretend to be read.
+std::string IgnoredRest(const char* text, int names, int numbers) {
+  const char* rest = SkipBlanks(check::EndOfFields(text, names, numbers));
+  if (ClassOf(*rest) == ByteClass::End || *rest == '#') return {};
+  return check::Shown(rest, 20);
+}
 using check::Quoted;
 
 // The bytes at the start of the file its encoding and line ends are told from.
@@ -143,12 +153,21 @@ class TableObserver : public ReadObserver {
     listOpen_ = expected_ > 0;
     afterList_ = !listOpen_;
     listFaulty_ = false;
+    if ((header.scan.converted & 1u) != 0) {
+      const auto [first, added] = groupLines_.emplace(header.groupName, note.lineNumber);
+      if (!added) {
+        Add(note.lineNumber, "group name " + name_ + " is used already on line " +
+                                 std::to_string(first->second) +
+                                 ", and the game knows each group by its place, so one of the "
+                                 "two stands in another group's place (give each group its own "
+                                 "place)");
+      }
+    }
     const std::string fault = FieldFault(header.scan, kHeaderFields, kHeaderFieldCount);
     if (!fault.empty()) {
       Add(note.lineNumber, "group header: " + fault + " (fix the field)");
-    } else if (!check::WordOf(note.text + 1, kHeaderFieldCount).empty()) {
-      Add(note.lineNumber, "group header has more than its four fields (" +
-                               Quoted(check::WordOf(note.text + 1, kHeaderFieldCount)) +
+    } else if (const std::string rest = IgnoredRest(note.text + 1, 2, 2); !rest.empty()) {
+      Add(note.lineNumber, "group header has more than its four fields (" + Quoted(rest) +
                                " after GroupAnimCount), which the game ignores (delete it, or "
                                "make it a comment line of its own)");
     } else if (header.groupAnimCount < 0) {
@@ -180,12 +199,10 @@ class TableObserver : public ReadObserver {
                          : "empty line" + inList + " (delete the line, or " + count + ")");
     } else {
       const FieldScan scan = ScanAnimLine(note.text).scan;
-      const std::string rest = check::WordOf(note.text, kAnimFieldCount);
       if (scan.stoppedAt < kAnimFieldCount || scan.cut != 0 || scan.tooWide != 0) {
         Add(note.lineNumber, "animation line: " + FieldFault(scan, kAnimFields, kAnimFieldCount) +
                                  " (fix the field)");
-      } else if (!rest.empty() && rest[0] != '#') {
-        // The game ignores it, so the line does not read as it looks.
+      } else if (const std::string rest = IgnoredRest(note.text, 1, 2); !rest.empty()) {
         Add(note.lineNumber, "animation line has more than its three fields (" + Quoted(rest) +
                                  " after Flags), which the game ignores (delete it)");
       }
@@ -226,9 +243,10 @@ class TableObserver : public ReadObserver {
   }
 
   Table& table_;
-  uint64_t offset_ = 0;    // of the next byte in the translated stream
-  uint64_t gapBegin_ = 0;  // where the lines outside every group began
-  std::string name_;       // the last group's name, quoted
+  uint64_t offset_ = 0;                         // of the next byte in the translated stream
+  uint64_t gapBegin_ = 0;                       // where the lines outside every group began
+  std::string name_;                            // the last group's name, quoted
+  std::map<std::string, uint32_t> groupLines_;  // each group name's first header line
   uint32_t headerLine_ = 0;
   uint32_t expected_ = 0;
   uint32_t read_ = 0;
