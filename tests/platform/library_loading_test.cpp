@@ -16,8 +16,11 @@
 #include "tests/platform/fixtures/entry_probe.h"
 #include "tests/platform/fixtures/fixture_values.h"
 #include "tests/platform/platform_test_support.h"
+#include "tests/test_case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 using platform_test::BothBuilds;
@@ -68,11 +71,6 @@ struct SearchCase {
   Folder expectedFolder;
   const char* expectedFile;
 };
-
-// Names the case in test listings.
-void PrintTo(const SearchCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class LibrarySearch : public LibraryFolderTest,
                       public testing::WithParamInterface<std::tuple<SearchCase, bool>> {
@@ -188,11 +186,6 @@ struct SystemNameCase {
   const char* canonical;  // a spelling of the same module
 };
 
-// Names the case in test listings.
-void PrintTo(const SystemNameCase& c, std::ostream* out) {
-  *out << c.request;
-}
-
 class SystemModuleName : public LibraryFolderTest,
                          public testing::WithParamInterface<SystemNameCase> {};
 
@@ -240,11 +233,6 @@ struct EntryCase {
   // unloads the library. Empty: as expectedReasons.
   std::vector<win::Dword> expectedPeReasons = {};
 };
-
-// Names the case in test listings.
-void PrintTo(const EntryCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 // The reasons the entry fixture recorded, in order.
 std::vector<win::Dword> RecordedReasons() {
@@ -435,11 +423,6 @@ struct RefCountCase {
   const char* name;
   std::vector<RefStep> steps;
 };
-
-// Names the case in test listings.
-void PrintTo(const RefCountCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class ReferenceCount : public LibraryFolderTest,
                        public testing::WithParamInterface<std::tuple<RefCountCase, Build>> {

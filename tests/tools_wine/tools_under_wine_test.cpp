@@ -13,9 +13,12 @@
 
 #include "tests/run_program.h"
 #include "tests/scratch_folder.h"
+#include "tests/test_case_name.h"
 #include "tests/tools/made_program.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 using tool_test::kProbe;
@@ -47,11 +50,6 @@ struct ToolCase {
   std::function<void(const fs::path& folder)> make;
   const char* arguments;
 };
-
-// Names the case in test listings.
-void PrintTo(const ToolCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 const ToolCase kToolCases[] = {
     {"CheckGameOnASupportedProgram", "check-game",
