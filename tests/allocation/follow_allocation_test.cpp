@@ -26,9 +26,12 @@
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
 #include "tests/allocation/heap_count.h"
+#include "tests/test_case_name.h"
 
 namespace allocation_test {
 namespace {
+
+using test_support::PrintTo;
 
 using hostsim::HostImage;
 using hostsim::HostKind;
@@ -159,10 +162,6 @@ const Vehicle kVehicles[] = {
     {"TitleVTurretB", HostKind::TitleV, 137, false},
     {"TitleVLcsTurretBWithItsPart", HostKind::TitleVLcs, 138, true},
 };
-
-void PrintTo(const Vehicle& v, std::ostream* out) {
-  *out << v.name;
-}
 
 constexpr int kFrames = 240;
 constexpr float kRadius = 12.0f;

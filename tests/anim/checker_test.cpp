@@ -5,9 +5,12 @@
 #include "tests/anim/anim_test_support.h"
 #include "tests/anim/heap_budget.h"
 #include "tests/rules/brenmoth_template.h"
+#include "tests/test_case_name.h"
 
 namespace anim_test {
 namespace {
+
+using test_support::PrintTo;
 
 using brenmoth::check::CheckDataFile;
 using brenmoth::check::CheckReport;
@@ -23,18 +26,13 @@ struct Expected {
 };
 
 struct CheckCase {
-  const char* what;
+  const char* name;
   std::string content;
   int exitCode;
   std::vector<Expected> findings;        // all of them, in order
   std::vector<std::string> absent = {};  // texts no finding may hold
   std::string base = {};                 // the game's table, named "base.dat"; none when empty
 };
-
-// Shows a case by its name, not its bytes.
-void PrintTo(const CheckCase& c, std::ostream* out) {
-  *out << c.what;
-}
 
 class CheckCases : public ::testing::TestWithParam<CheckCase> {};
 
@@ -97,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 0,
                                 {kOneGroup}},
                       CheckCase{"empty", "", 0, {{0, Severity::Note, "the file is empty"}}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     MendedFaults, CheckCases,
@@ -148,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{2, Severity::Error, "has 2 of its 3 fields: Flags is missing or not a number"},
                    {3, Severity::Error, "has 1 of its 3 fields: AnimId is missing"},
                    kOneGroup}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     CountsAndLists, CheckCases,
@@ -209,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, Severity::Error,
                     "the file has 62 groups, the game has 61 and reads no more: group 62 "
                     "(\"g61\", line 62) and every group after it are ignored"}}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, CheckCases,
@@ -235,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{1, Severity::Warning, "line is 700 characters long"},
                                  {2, Severity::Error, "the file ends after 1 animation line;"},
                                  kOneGroup}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Groups that lose their slot ---------------------------------------------
 //
@@ -286,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "hello\n%a b 0 0\n",
                   0,
                   {{1, Severity::Warning, "belongs to no group"}, kOneGroup}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The file's own counts --------------------------------------------------------
 
@@ -328,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "the game gets 2: set GroupAnimCount to 2 or add the missing lines"},
                    kOneGroup},
                   {"outside the usual range"}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A modder's mistakes in the template -------------------------------------------
 //
@@ -541,7 +539,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kOneGroup},
                   {"write 3 for GroupAnimCount"},
                   kTemplate}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Small files: each mistake alone --------------------------------------------------
 
@@ -658,7 +656,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {2, Severity::Error, "so it never reads the rest of line 2; delete the byte"},
                    kOneGroup},
                   {"among them"}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ModderMistakes, TheSummarySaysWhetherNamesWereCompared) {
   ScratchFolder folder;
@@ -761,7 +759,7 @@ INSTANTIATE_TEST_SUITE_P(
             "# a\r# b\n%g b 0 0\n",
             0,
             {{1, Severity::Warning, "CR without LF in column 4 between comments"}, kOneGroup}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- What the C runtime's text mode gives on Windows --------------------------------
 
@@ -821,7 +819,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, Severity::Warning, "NUL byte in column 4"},
                    {2, Severity::Error, "the file ends after 1 animation line"},
                    kOneGroup}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Many findings of one kind, and the plug-in's limits ---------------------------
 
@@ -851,7 +849,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{1001, Severity::Error,
                     "Brenmoth reads at most 1000 groups: it stops at this header, and the game "
                     "sees nothing of the file from here on"}}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Check, CountsTheFindingsItSummarises) {
   ScratchFolder folder;
@@ -900,7 +898,7 @@ TEST(Check, AFolderCannotBeRead) {
 // ---- The program ------------------------------------------------------------
 
 struct ProgramCase {
-  const char* what;
+  const char* name;
   std::string content;  // none: the file is missing
   int exitCode;
   std::string printed;
@@ -944,7 +942,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgramCase{"missing", "", 2,
                                   ": cannot be read: there is no such file; if the game reads it "
                                   "from there, it writes its template there on its next start"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace anim_test

@@ -14,10 +14,13 @@
 #include "tests/anim/anim_test_support.h"
 #include "tests/anim/heap_budget.h"
 #include "tests/rules/brenmoth_template.h"
+#include "tests/test_case_name.h"
 #include "tools/brenmoth-check/check.h"
 
 namespace anim_test {
 namespace {
+
+using test_support::PrintTo;
 
 using hostsim::BuiltInAnimGroups;
 using hostsim::BuiltInGroup;
@@ -193,14 +196,10 @@ TEST_F(BrenmothInHost, UsesTheAnimationAModderAdds) {
 }
 
 struct FileCase {
-  const char* what;
+  const char* name;
   std::string content;
   std::vector<std::string> hostGroups;  // the first groups, as DescribeHost writes them
 };
-
-void PrintTo(const FileCase& c, std::ostream* out) {
-  *out << c.what;
-}
 
 class HostReadsTheFile : public BrenmothInHost, public ::testing::WithParamInterface<FileCase> {};
 
@@ -256,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"fields_that_do_not_convert",
                  "%g b 2 2\na 7 9\nb\n%\n",
                  {"g/b/2/2[a:7:9,b:0:0]", "//0/0[]"}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BrenmothInHost, AnUnreadableFileLeavesTheHostWithItsOwnGroups) {
   fs::create_directory(DataFile());
@@ -427,14 +426,10 @@ TEST(AnimTableCommand, LoadsThePluginInTheGameFolderAndPrintsTheTable) {
 }
 
 struct UnenterableFolder {
-  const char* what;
+  const char* name;
   const char* path;  // inside a scratch folder
   bool makeFile;     // a file stands where the folder should
 };
-
-void PrintTo(const UnenterableFolder& c, std::ostream* out) {
-  *out << c.what;
-}
 
 class AnimTableGameDir : public ::testing::TestWithParam<UnenterableFolder> {};
 
@@ -451,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, AnimTableGameDir,
                          ::testing::Values(UnenterableFolder{"missing", "none", false},
                                            UnenterableFolder{"missing_parent", "none/game", false},
                                            UnenterableFolder{"a_file", "game", true}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace anim_test

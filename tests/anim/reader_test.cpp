@@ -8,6 +8,8 @@
 namespace anim_test {
 namespace {
 
+using test_support::PrintTo;
+
 using brenmoth::AnimFields;
 using brenmoth::DataLineReader;
 using brenmoth::HeaderFields;
@@ -26,15 +28,10 @@ std::vector<std::pair<uint32_t, std::string>> Pieces(const std::string& bytes) {
 }
 
 struct LineCase {
-  const char* what;
+  const char* name;
   std::string bytes;
   std::vector<std::pair<uint32_t, std::string>> pieces;
 };
-
-// Shows a case by its name, not its bytes.
-void PrintTo(const LineCase& c, std::ostream* out) {
-  *out << c.what;
-}
 
 class ReadDataLineCases : public ::testing::TestWithParam<LineCase> {};
 
@@ -86,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                  k600.substr(0, 510) + std::string(1, '\0') + "tail\nz\n",
                  {{1, k600.substr(0, 510)}, {1, "tail"}, {2, "z"}}}),
     [](const auto& info) {
-      std::string name = info.param.what;
+      std::string name = info.param.name;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });
@@ -106,10 +103,6 @@ struct HeaderCase {
   unsigned cut;
   int stoppedAt;
 };
-
-void PrintTo(const HeaderCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class ScanHeaderCases : public ::testing::TestWithParam<HeaderCase> {};
 
@@ -170,9 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
     test_support::CaseName{});
 
 struct AnimCase {
-  const char* caseName;
+  const char* name;
   std::string text;
-  std::string name;
+  std::string animName;
   int32_t id;
   int32_t flags;
   unsigned converted;
@@ -181,16 +174,12 @@ struct AnimCase {
   int stoppedAt;  // the first field missing or not a number; 3 when none is
 };
 
-void PrintTo(const AnimCase& c, std::ostream* out) {
-  *out << c.caseName;
-}
-
 class ScanAnimCases : public ::testing::TestWithParam<AnimCase> {};
 
 TEST_P(ScanAnimCases, ConvertsLikeTheCScannerWithoutSpilling) {
   const AnimCase& c = GetParam();
   const AnimFields anim = ScanAnimLine(c.text.c_str());
-  EXPECT_EQ(anim.name, c.name);
+  EXPECT_EQ(anim.name, c.animName);
   EXPECT_EQ(anim.animId, c.id);
   EXPECT_EQ(anim.flags, c.flags);
   EXPECT_EQ(anim.scan.converted, c.converted);
@@ -214,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnimCase{"empty_line", "", "", 0, 0, 0, 0, 0, 0},
         AnimCase{"id_ends_at_a_colon", "walk 12:5 3", "walk", 12, 0, 0b011, 0, 0, 2},
         AnimCase{"id_is_a_colon", "walk : 3", "walk", 0, 0, 0b001, 0, 0, 1}),
-    [](const auto& info) { return std::string(info.param.caseName); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(NumbersOutOfRange, ScanAnimCases,
                          ::testing::Values(AnimCase{"id_of_two_to_the_32", "walk 4294967296 7",
@@ -223,19 +212,15 @@ INSTANTIATE_TEST_SUITE_P(NumbersOutOfRange, ScanAnimCases,
                                                     "walk", 3, 0, 0b011, 0b100, 0, 3},
                                            AnimCase{"negative_flags", "walk 3 -1", "walk", 3, -1,
                                                     0b111, 0, 0, 3}),
-                         [](const auto& info) { return std::string(info.param.caseName); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Whole files ----------------------------------------------------------
 
 struct FileCase {
-  const char* what;
+  const char* name;
   std::string bytes;
   std::string groups;  // as Describe writes them
 };
-
-void PrintTo(const FileCase& c, std::ostream* out) {
-  *out << c.what;
-}
 
 class ReadGroupsCases : public ::testing::TestWithParam<FileCase> {};
 
@@ -274,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "%" + k49 + " " + k49 + " 1 1\n" + k49 + " 2 3\n",
                  k49 + "/" + k49 + "/1/1[" + k49 + ":2:3]"}),
     [](const auto& info) {
-      std::string name = info.param.what;
+      std::string name = info.param.name;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });
@@ -302,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"a header whose count does not convert reads no lines",
                  "%g b 1 many\na 0 1\n%h b 0 0\n", "g/b/1/0[] | h/b/0/0[]"}),
     [](const auto& info) {
-      std::string name = info.param.what;
+      std::string name = info.param.name;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "tests/camera/follow_world_support.h"
+#include "tests/test_case_name.h"
 
 namespace follow_callsite {
 namespace {
+
+using test_support::PrintTo;
 
 using ::testing::Combine;
 using ::testing::ValuesIn;
@@ -141,10 +144,6 @@ const Standing kStandings[] = {
     {"NearlyOnItsTail", {1, 0, 0}, {0, 0.0099998f, 0.99995f}, {0, -0.99995f, 0.0099998f}},
     {"OnItsSide", {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}},
 };
-
-void PrintTo(const Standing& s, std::ostream* out) {
-  *out << s.name;
-}
 
 class Upended : public Abnormal,
                 public ::testing::WithParamInterface<std::tuple<HostKind, Standing>> {};

@@ -11,9 +11,12 @@
 #include <tuple>
 
 #include "tests/camera/follow_world_support.h"
+#include "tests/test_case_name.h"
 
 namespace follow_callsite {
 namespace {
+
+using test_support::PrintTo;
 
 using ::testing::Combine;
 using ::testing::ValuesIn;
@@ -146,10 +149,6 @@ const ShoreCase kShoreCases[] = {
      {{Over::Car, 3.0f}, {Over::Camera, -1.0f}},
      std::nullopt},
 };
-
-void PrintTo(const ShoreCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class Shoreline : public WorldScene,
                   public ::testing::WithParamInterface<std::tuple<HostKind, ShoreCase>> {};

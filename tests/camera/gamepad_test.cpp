@@ -14,9 +14,12 @@
 #include "outside_libs/ginput/ginput_standin.h"
 #include "tests/camera/c_heap_failure.h"
 #include "tests/camera/host_fixture.h"
+#include "tests/test_case_name.h"
 
 namespace camera_test {
 namespace {
+
+using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 using orvane::GInputSettingsRecord;
@@ -165,7 +168,6 @@ struct SelectionCase {
   std::vector<Variant> loaded;   // in load (and enumeration) order
   int winner;                    // index into `loaded`, or -1 for the do-nothing pad
   std::vector<int> getterCalls;  // per loaded module; ignored for NoGetter
-  friend void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Selection : public GamepadTest, public ::testing::WithParamInterface<SelectionCase> {};
@@ -232,7 +234,6 @@ struct EnumeratorCase {
   bool bound;
   bool kernelLoads = true;  // whether LoadLibraryW("kernel32") succeeds
   bool psapiLoads = true;   // whether LoadLibraryW("psapi") succeeds
-  friend void PrintTo(const EnumeratorCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Enumerator : public GamepadTest, public ::testing::WithParamInterface<EnumeratorCase> {};
@@ -281,7 +282,6 @@ struct NoMemoryCase {
   uint32_t beforePad;         // modules listed before the pad
   std::size_t padPathLength;  // 0: the pad's own build path
   bool bound;
-  friend void PrintTo(const NoMemoryCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class NoMemory : public GamepadTest, public ::testing::WithParamInterface<NoMemoryCase> {
@@ -355,7 +355,6 @@ INSTANTIATE_TEST_SUITE_P(
 struct ManyModulesCase {
   const char* name;
   uint32_t totalModules;  // what the enumeration reports, the candidate included
-  friend void PrintTo(const ManyModulesCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ManyModules : public GamepadTest, public ::testing::WithParamInterface<ManyModulesCase> {};
@@ -412,7 +411,6 @@ struct FailedEnumerationCase {
   const char* name;
   int failingCall;  // which enumeration call fails: 1 the first, 2 the one after growing
   uint32_t totalModules;
-  friend void PrintTo(const FailedEnumerationCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FailedEnumeration : public GamepadTest,
@@ -516,7 +514,6 @@ struct BaseNameCase {
   const char* name;
   std::u16string path;
   std::u16string baseName;
-  friend void PrintTo(const BaseNameCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BaseName : public GamepadTest, public ::testing::WithParamInterface<BaseNameCase> {};
@@ -541,7 +538,6 @@ struct CompareCase {
   std::u16string text;
   std::size_t count;
   bool equal;
-  friend void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CompareNoCase : public GamepadTest, public ::testing::WithParamInterface<CompareCase> {};
@@ -571,7 +567,6 @@ struct DummyCase {
   int slot;
   int32_t result;
   win::Dword lastError;  // kLastErrorSentinel: left as it was
-  friend void PrintTo(const DummyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // Calls one of slots 1-5 of a pad through the plug-in's declaration.
@@ -690,7 +685,6 @@ struct SetUpCase {
   int32_t state;
   bool active;  // what the camera is told
   bool inverted;
-  friend void PrintTo(const SetUpCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PadSetUp : public GamepadTest, public ::testing::WithParamInterface<SetUpCase> {};

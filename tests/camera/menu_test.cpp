@@ -10,9 +10,12 @@
 #include "host_sim/plugin_symbols.h"
 #include "outside_libs/debugmenu/debugmenu_standin.h"
 #include "tests/camera/host_fixture.h"
+#include "tests/test_case_name.h"
 
 namespace camera_test {
 namespace {
+
+using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -173,7 +176,6 @@ enum class MenuPlace { ProgramFolder, CurrentFolder, PluginFolder };
 struct FoundCase {
   const char* name;
   MenuPlace place;
-  friend void PrintTo(const FoundCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MenuFound : public MenuTest,
@@ -283,7 +285,6 @@ struct PathCase {
   // Also a copy of the menu library named as the cut plug-in path would name it: the
   // 259 characters GetModuleFileNameA leaves, with LoadLibrary's default ".dll".
   bool menuAtTheCut = false;
-  friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MenuBesideLongPath : public MenuTest, public ::testing::WithParamInterface<PathCase> {};

@@ -5,9 +5,12 @@
 
 #include "tests/camera/host_fixture.h"
 #include "tests/run_program.h"
+#include "tests/test_case_name.h"
 
 namespace camera_test {
 namespace {
+
+using test_support::PrintTo;
 
 // Runs host-sim and returns what it printed. The write lists of two runs name the plug-in's own
 // code, so each run gets the same address-space layout.
@@ -27,11 +30,6 @@ struct PatchesCase {
   const char* plainTwin;  // a host whose output must be the same, or null
   const char* opening;    // the first lines after the version
 };
-
-// Names the case in test listings.
-void PrintTo(const PatchesCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class PatchesCommand : public ::testing::TestWithParam<PatchesCase> {};
 

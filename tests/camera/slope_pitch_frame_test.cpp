@@ -10,9 +10,12 @@
 
 #include "host_sim/frames.h"
 #include "tests/camera/host_fixture.h"
+#include "tests/test_case_name.h"
 
 namespace camera_test {
 namespace {
+
+using test_support::PrintTo;
 
 constexpr float kHalfPi = 1.5707964f;  // 0x3FC90FDB
 
@@ -71,11 +74,6 @@ struct TitleCase {
   const char* name;
   HostKind kind;
 };
-
-// Names the case in test listings.
-void PrintTo(const TitleCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class SlopePitchFrame : public ::testing::TestWithParam<TitleCase> {};
 

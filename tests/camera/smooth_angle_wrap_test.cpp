@@ -12,9 +12,12 @@
 #include "host_sim/frames.h"
 #include "host_sim/plugin_symbols.h"
 #include "tests/camera/host_fixture.h"
+#include "tests/test_case_name.h"
 
 namespace camera_test {
 namespace {
+
+using test_support::PrintTo;
 
 constexpr float kPi = 3.14159274f;     // 0x40490FDB
 constexpr float kTwoPi = 6.28318548f;  // 0x40C90FDB
@@ -193,11 +196,6 @@ struct FarCase {
   float expected;  // the wrapped difference: the speed and the angle the call leaves
 };
 
-// Names the case in test listings.
-void PrintTo(const FarCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class FarDifference : public SmoothAngleWrap, public ::testing::WithParamInterface<FarCase> {};
 
 TEST_P(FarDifference, EndsWithTheExactRemainder) {
@@ -230,11 +228,6 @@ struct InfiniteCase {
   const char* name;
   float target;
 };
-
-// Names the case in test listings.
-void PrintTo(const InfiniteCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class InfiniteDifference : public SmoothAngleWrap,
                            public ::testing::WithParamInterface<InfiniteCase> {};

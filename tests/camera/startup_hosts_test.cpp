@@ -11,9 +11,12 @@
 
 #include "host_sim/plugin_symbols.h"
 #include "tests/camera/host_fixture.h"
+#include "tests/test_case_name.h"
 
 namespace camera_test {
 namespace {
+
+using test_support::PrintTo;
 
 constexpr uint32_t kProbeBytes = 0xB85548EC;  // EC 48 55 B8
 
@@ -162,11 +165,6 @@ struct HostCase {
   int lcsVariant;  // -1: not a title-V host
 };
 
-// Names the case in test listings.
-void PrintTo(const HostCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class StartupOnEveryHost : public StartupTest, public ::testing::WithParamInterface<HostCase> {};
 
 TEST_P(StartupOnEveryHost, NamesTheReleaseFillsTheTableAndDecides) {
@@ -208,11 +206,6 @@ struct ProtectedCase {
   HostKind plain;
   HostKind protectedKind;
 };
-
-// Names the case in test listings.
-void PrintTo(const ProtectedCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class CopyOnWriteHost : public HostTest, public ::testing::WithParamInterface<ProtectedCase> {
  protected:
@@ -287,11 +280,6 @@ struct TwoProbesCase {
   bool loads;
 };
 
-// Names the case in test listings.
-void PrintTo(const TwoProbesCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class TwoProbesMatch : public StartupTest, public ::testing::WithParamInterface<TwoProbesCase> {};
 
 TEST_P(TwoProbesMatch, TheFirstInTableOrderWins) {
@@ -341,11 +329,6 @@ struct RefusingSiteCase {
   std::size_t orbitXCaller;
 };
 
-// Names the case in test listings.
-void PrintTo(const RefusingSiteCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class RefusingHookPage : public HostTest, public ::testing::WithParamInterface<RefusingSiteCase> {};
 
 TEST_P(RefusingHookPage, SkipsThatSiteAndMakesEveryOtherWrite) {
@@ -392,11 +375,6 @@ struct NotifiedHost {
   const char* name;
   HostKind kind;
 };
-
-// Names the case in test listings.
-void PrintTo(const NotifiedHost& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class OtherNotifications : public HostTest, public ::testing::WithParamInterface<NotifiedHost> {};
 

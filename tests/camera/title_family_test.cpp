@@ -6,15 +6,18 @@
 
 #include "camera_plugin/host_address_table.h"
 
+#include "tests/test_case_name.h"
+
 namespace camera_test {
 namespace {
+
+using test_support::PrintTo;
 
 struct FamilyCase {
   const char* name;
   int32_t release;
   bool title3;
   bool titleV;
-  friend void PrintTo(const FamilyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TitleFamily : public ::testing::TestWithParam<FamilyCase> {};

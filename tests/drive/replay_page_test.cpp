@@ -13,8 +13,11 @@
 #include "host_sim/drive/packed_floats.h"
 #include "host_sim/drive/replay_page.h"
 #include "tests/drive/drive_test_support.h"
+#include "tests/test_case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using namespace hostsim::drive;
 using drive_test::ScenarioFromText;
@@ -202,9 +205,6 @@ struct AspectCase {
   const char* setUp;
   float aspect;
 };
-void PrintTo(const AspectCase& aspectCase, std::ostream* out) {
-  *out << aspectCase.name;
-}
 class ScreenAspect : public ::testing::TestWithParam<AspectCase> {};
 
 TEST_P(ScreenAspect, IsWhatTheHostGivesTheCamera) {

@@ -7,9 +7,12 @@
 
 #include "host_sim/drive/geometry.h"
 #include "tests/drive/drive_test_support.h"
+#include "tests/test_case_name.h"
 
 namespace drive_test {
 namespace {
+
+using test_support::PrintTo;
 
 constexpr float kPi = 3.14159265f;
 
@@ -181,20 +184,15 @@ TEST(BikePassenger, FollowedPointRisesWithThePassengerAndSinksBack) {
 // ---- Turret vehicles -------------------------------------------------------------------
 
 struct TurretCase {
-  const char* scenario;
-  float yawRate;  // radians per time-step unit
+  const char* name;  // the bundled scenario it drives
+  float yawRate;     // radians per time-step unit
   bool pitches;
 };
-
-// Shows the case by its scenario in test listings.
-void PrintTo(const TurretCase& c, std::ostream* out) {
-  *out << c.scenario;
-}
 
 class Turrets : public ::testing::TestWithParam<TurretCase> {};
 
 TEST_P(Turrets, TurretTurnsTowardsTheViewAtItsRate) {
-  const BundledRun run = RunBundled(GetParam().scenario);
+  const BundledRun run = RunBundled(GetParam().name);
   ASSERT_TRUE(CameraFollows(run.rows));
   constexpr float kPitchLimit = 0.34906587f;
   const std::vector<TraceRow>& rows = run.rows;
@@ -229,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Vehicles, Turrets,
                          ::testing::Values(TurretCase{"turret-a", 0.015f, false},
                                            TurretCase{"turret-b", 0.05f, true}),
                          [](const auto& info) {
-                           return std::string(info.param.scenario) == "turret-a" ? "A" : "B";
+                           return std::string(info.param.name) == "turret-a" ? "A" : "B";
                          });
 
 // ---- The same drive on both titles, and the pad orbit -----------------------------------

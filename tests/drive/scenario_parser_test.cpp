@@ -8,7 +8,11 @@
 
 #include "host_sim/drive/scenario.h"
 
+#include "tests/test_case_name.h"
+
 namespace {
+
+using test_support::PrintTo;
 
 using namespace hostsim::drive;
 
@@ -25,11 +29,6 @@ struct ErrorCase {
   int line;
   const char* message;  // a part of the message
 };
-
-// Shows the case by its name in test listings.
-void PrintTo(const ErrorCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class ScenarioErrors : public ::testing::TestWithParam<ErrorCase> {};
 

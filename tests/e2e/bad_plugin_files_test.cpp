@@ -9,9 +9,12 @@
 #include <string>
 
 #include "tests/e2e/builds.h"
+#include "tests/test_case_name.h"
 
 namespace e2e {
 namespace {
+
+using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -20,10 +23,6 @@ struct CommandCase {
   std::string arguments;  // before --plugin
   const char* plugin;     // the shipped file it takes
 };
-
-void PrintTo(const CommandCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 const CommandCase kCommands[] = {
     {"patches", "patches --host titleV", "Orvane.asi"},

@@ -8,8 +8,11 @@
 #include <string>
 
 #include "tests/run_program.h"
+#include "tests/test_case_name.h"
 
 namespace e2e {
+
+using test_support::PrintTo;
 
 struct Build {
   const char* name;    // in test names
@@ -25,11 +28,6 @@ inline std::string PluginFile(const Build& build, const std::string& name) {
     ADD_FAILURE() << file << " is missing: build both presets first (scripts/test.sh does)";
   }
   return file.string();
-}
-
-// Names a build in test listings.
-inline void PrintTo(const Build& build, std::ostream* out) {
-  *out << build.name;
 }
 
 // Names a case by its build in test names.

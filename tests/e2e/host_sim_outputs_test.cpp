@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "tests/e2e/builds.h"
+#include "tests/test_case_name.h"
 
 namespace e2e {
 namespace {
+
+using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -23,10 +26,6 @@ struct CommandCase {
   const char* name;
   const char* arguments;  // host-sim's, before --plugin
 };
-
-void PrintTo(const CommandCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class CameraCommand : public testing::TestWithParam<CommandCase> {};
 

@@ -11,9 +11,12 @@
 #include "platform/win_api.h"
 #include "tests/e2e/builds.h"
 #include "tests/rules/camera_writes.h"
+#include "tests/test_case_name.h"
 
 namespace e2e {
 namespace {
+
+using test_support::PrintTo;
 
 using hostsim::HostImage;
 using hostsim::HostKind;
@@ -39,11 +42,6 @@ const HostCase kHosts[] = {
     {"release6", HostKind::Release6, std::nullopt, 0},
     {"unknown", HostKind::Unknown, std::nullopt, 0},
 };
-
-// Names a host in test listings.
-void PrintTo(const HostCase& host, std::ostream* out) {
-  *out << host.name;
-}
 
 int32_t Displacement(const std::vector<uint8_t>& bytes, std::size_t at) {
   int32_t value;

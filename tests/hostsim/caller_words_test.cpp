@@ -17,9 +17,12 @@
 #include "host_sim/world.h"
 #include "host_sim/x86_decoding.h"
 #include "tests/hostsim/hostsim_test_support.h"
+#include "tests/test_case_name.h"
 
 namespace hostsim_test {
 namespace {
+
+using test_support::PrintTo;
 
 // ---- Compiled callers -----------------------------------------------------
 
@@ -206,10 +209,6 @@ std::string ReadingName(const ::testing::TestParamInfo<ReadingCase>& info) {
     if (std::isalnum(static_cast<unsigned char>(*at))) name += *at;
   }
   return name;
-}
-
-void PrintTo(const ReadingCase& c, std::ostream* out) {
-  *out << c.name;
 }
 
 // Joins byte lists.

@@ -9,8 +9,11 @@
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
 #include "tests/platform/platform_test_support.h"
+#include "tests/test_case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using platform_test::AddressPointer;
 using platform_test::MapsPermissions;
@@ -73,11 +76,6 @@ struct CopyOnWriteCase {
   win::Dword afterWrite;
   const char* permissions;  // the Linux mapping: writable, so the first write goes through
 };
-
-// Names the case in test listings.
-void PrintTo(const CopyOnWriteCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class CopyOnWritePage : public CopyOnWriteTest,
                         public testing::WithParamInterface<CopyOnWriteCase> {};
@@ -203,11 +201,6 @@ struct GuardCase {
   win::Dword guarded;
 };
 
-// Names the case in test listings.
-void PrintTo(const GuardCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class GuardPage : public CopyOnWriteTest, public testing::WithParamInterface<GuardCase> {};
 
 TEST_P(GuardPage, IsReportedWithItsProtectionAndRestoredWithout) {
@@ -249,11 +242,6 @@ struct RefusedCase {
   win::Dword protect;
   win::Dword expectedError;
 };
-
-// Names the case in test listings.
-void PrintTo(const RefusedCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class RefusedProtection : public CopyOnWriteTest,
                           public testing::WithParamInterface<RefusedCase> {};

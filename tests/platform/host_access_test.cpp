@@ -9,8 +9,11 @@
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
 #include "tests/platform/platform_test_support.h"
+#include "tests/test_case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using platform_test::AddressPointer;
 
@@ -23,11 +26,6 @@ struct ReadableCase {
   win::Dword protect;
   bool readable;
 };
-
-// Names the case in test listings.
-void PrintTo(const ReadableCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 // A host word at the end of a page, the page registered with the case's protection.
 class HostPageReadable : public testing::TestWithParam<ReadableCase> {
@@ -87,10 +85,6 @@ struct RangeCase {
   uint32_t size;
   bool readable;
 };
-
-void PrintTo(const RangeCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class ReadablePageThenNoAccess : public testing::Test {
  protected:

@@ -11,8 +11,11 @@
 #include "tests/platform/pe_test_images.h"
 #include "tests/platform/platform_test_support.h"
 #include "tests/platform/wine_differences.h"
+#include "tests/test_case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using namespace platform_test;
 
@@ -103,11 +106,6 @@ struct RefusalCase {
   bool passOld;
   win::Dword expectedError;
 };
-
-// Names the case in test listings.
-void PrintTo(const RefusalCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class ImageMemoryRefusal : public ImageMemory, public testing::WithParamInterface<RefusalCase> {};
 

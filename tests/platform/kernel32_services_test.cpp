@@ -12,8 +12,11 @@
 #include "tests/platform/platform_test_support.h"
 #include "tests/platform/services.h"
 #include "tests/platform/wine_differences.h"
+#include "tests/test_case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace k32 = services::kernel32;
 
@@ -62,11 +65,6 @@ struct BadSemaphoreCase {
   int32_t initial;
   int32_t maximum;
 };
-
-// Names the case in test listings.
-void PrintTo(const BadSemaphoreCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class BadSemaphore : public testing::TestWithParam<BadSemaphoreCase> {};
 
@@ -247,11 +245,6 @@ struct ToWideCase {
   win::Dword expectedError;     // when the result is 0
 };
 
-// Names the case in test listings.
-void PrintTo(const ToWideCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class ToWide : public testing::TestWithParam<ToWideCase> {};
 
 TEST_P(ToWide, ConvertsAsWindowsDoes) {
@@ -298,11 +291,6 @@ struct ToNarrowCase {
   std::string expectedText;
   win::Dword expectedError;
 };
-
-// Names the case in test listings.
-void PrintTo(const ToNarrowCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class ToNarrow : public testing::TestWithParam<ToNarrowCase> {};
 

@@ -16,8 +16,11 @@
 #include "tests/platform/fixtures/entry_probe.h"
 #include "tests/platform/fixtures/fixture_values.h"
 #include "tests/platform/platform_test_support.h"
+#include "tests/test_case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 using platform_test::BothBuilds;
@@ -68,11 +71,6 @@ struct SearchCase {
   Folder expectedFolder;
   const char* expectedFile;
 };
-
-// Names the case in test listings.
-void PrintTo(const SearchCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class LibrarySearch : public LibraryFolderTest,
                       public testing::WithParamInterface<std::tuple<SearchCase, bool>> {
@@ -188,11 +186,6 @@ struct SystemNameCase {
   const char* canonical;  // a spelling of the same module
 };
 
-// Names the case in test listings.
-void PrintTo(const SystemNameCase& c, std::ostream* out) {
-  *out << c.request;
-}
-
 class SystemModuleName : public LibraryFolderTest,
                          public testing::WithParamInterface<SystemNameCase> {};
 
@@ -240,11 +233,6 @@ struct EntryCase {
   // unloads the library. Empty: as expectedReasons.
   std::vector<win::Dword> expectedPeReasons = {};
 };
-
-// Names the case in test listings.
-void PrintTo(const EntryCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 // The reasons the entry fixture recorded, in order.
 std::vector<win::Dword> RecordedReasons() {
@@ -378,6 +366,10 @@ TEST_P(EachBuild, LastFreeLibraryDetachesAndUnloads) {
 // GET_MODULE_HANDLE_EX_FLAG_PIN: "The module stays loaded until the process is terminated, no
 // matter how many times FreeLibrary is called"; each of those calls still succeeds.
 TEST_P(EachBuild, PinnedLibraryOutlastsEveryFreeLibrary) {
+#if defined(_WIN32)
+  // Nothing unloads a pinned library before its process ends.
+  if (platform_test::RanInAProcessOfItsOwn()) return;
+#endif
   Place(GetParam(), "fixture_entry.dll", programFolder_, "fixture_entry.dll");
   const win::Module module = LoadLibraryA("fixture_entry");
   ASSERT_NE(module, nullptr);
@@ -431,11 +423,6 @@ struct RefCountCase {
   const char* name;
   std::vector<RefStep> steps;
 };
-
-// Names the case in test listings.
-void PrintTo(const RefCountCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class ReferenceCount : public LibraryFolderTest,
                        public testing::WithParamInterface<std::tuple<RefCountCase, Build>> {

@@ -8,8 +8,11 @@
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
 #include "tests/platform/platform_test_support.h"
+#include "tests/test_case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using platform_test::AddressPointer;
 using platform_test::MapsPermissions;
@@ -91,11 +94,6 @@ struct ProtectCase {
   uint32_t lastPage;
 };
 
-// Names the case in test listings.
-void PrintTo(const ProtectCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class VirtualProtectChange : public MemoryTest, public testing::WithParamInterface<ProtectCase> {};
 
 TEST_P(VirtualProtectChange, ReportsFirstPageAndChangesEveryTouchedPage) {
@@ -141,11 +139,6 @@ struct LinuxProtectionCase {
   const char* permissions;
 };
 
-// Names the case in test listings.
-void PrintTo(const LinuxProtectionCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class VirtualProtectLinuxProtection : public MemoryTest,
                                       public testing::WithParamInterface<LinuxProtectionCase> {};
 
@@ -189,11 +182,6 @@ struct ProtectFailureCase {
   bool passOld;
   win::Dword expectedError;
 };
-
-// Names the case in test listings.
-void PrintTo(const ProtectFailureCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class VirtualProtectFailure : public MemoryTest,
                               public testing::WithParamInterface<ProtectFailureCase> {};
@@ -259,11 +247,6 @@ struct HostWriteCase {
   bool expectRecorded;
 };
 
-// Names the case in test listings.
-void PrintTo(const HostWriteCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class HostWriteRecord : public MemoryTest, public testing::WithParamInterface<HostWriteCase> {};
 
 TEST_P(HostWriteRecord, RecordsChangedBytesOfRegisteredRanges) {
@@ -326,11 +309,6 @@ struct QueryCase {
   win::Dword expectedProtect;
   win::Dword expectedType;
 };
-
-// Names the case in test listings.
-void PrintTo(const QueryCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class VirtualQueryPage : public MemoryTest, public testing::WithParamInterface<QueryCase> {};
 

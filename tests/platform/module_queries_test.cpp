@@ -13,8 +13,11 @@
 #include "tests/platform/fixtures/fixture_values.h"
 #include "tests/platform/platform_test_support.h"
 #include "tests/platform/wine_differences.h"
+#include "tests/test_case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 using platform_test::FixtureFile;
@@ -53,11 +56,6 @@ struct ExportCase {
   int expectedAnswer;  // what the export returns; 0: not found
   bool inDependency;   // the symbol is reachable through dlsym of the fixture all the same
 };
-
-// Names the case in test listings.
-void PrintTo(const ExportCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class ExportLookup : public LibraryFolderTest, public testing::WithParamInterface<ExportCase> {};
 
@@ -119,11 +117,6 @@ struct HandleCase {
   bool byAddress;          // look up the address of ProgramFunction or of the plain export
   Expected expected;
 };
-
-// Names the case in test listings.
-void PrintTo(const HandleCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class HandleLookup : public LibraryFolderTest, public testing::WithParamInterface<HandleCase> {
  protected:
@@ -190,11 +183,6 @@ struct BadHandleCallCase {
   win::Dword expectedError;
 };
 
-// Names the case in test listings.
-void PrintTo(const BadHandleCallCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class HandleLookupFailure : public LibraryFolderTest,
                             public testing::WithParamInterface<BadHandleCallCase> {};
 
@@ -239,11 +227,6 @@ struct TruncationCase {
   std::string expectedText;  // the buffer up to its terminator; "#" : left untouched
   bool expectInsufficientBuffer;
 };
-
-// Names the case in test listings.
-void PrintTo(const TruncationCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class FileNameTruncation : public LibraryFolderTest,
                            public testing::WithParamInterface<std::tuple<TruncationCase, bool>> {};
@@ -319,11 +302,6 @@ struct FitCase {
   int sizeFromLength;  // the buffer's size less the name's length; below -100: an exact size
 };
 
-// Names the case in test listings.
-void PrintTo(const FitCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class LoadedFileNameFit : public LibraryFolderTest, public testing::WithParamInterface<FitCase> {};
 
 TEST_P(LoadedFileNameFit, IsWholeOrCutAndTerminated) {
@@ -377,13 +355,8 @@ TEST_F(LibraryFolderTest, FileNameOfUnknownModuleFails) {
 
 struct EnumerationSource {
   const char16_t* module;
-  const char* exportName;
+  const char* name;  // the export looked up
 };
-
-// Names the case in test listings.
-void PrintTo(const EnumerationSource& c, std::ostream* out) {
-  *out << c.exportName;
-}
 
 class ModuleEnumeration : public LibraryFolderTest,
                           public testing::WithParamInterface<EnumerationSource> {
@@ -391,8 +364,7 @@ class ModuleEnumeration : public LibraryFolderTest,
   // The enumeration function, as a plug-in finds it.
   win::EnumProcessModulesFn Enumerator() const {
     const win::Module system = LoadLibraryW(GetParam().module);
-    return reinterpret_cast<win::EnumProcessModulesFn>(
-        GetProcAddress(system, GetParam().exportName));
+    return reinterpret_cast<win::EnumProcessModulesFn>(GetProcAddress(system, GetParam().name));
   }
 };
 
@@ -432,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, ModuleEnumeration,
                          testing::Values(EnumerationSource{u"kernel32", "K32EnumProcessModules"},
                                          EnumerationSource{u"psapi", "EnumProcessModules"}),
                          [](const testing::TestParamInfo<EnumerationSource>& info) {
-                           return std::string(info.param.exportName);
+                           return std::string(info.param.name);
                          });
 
 struct SystemExportCase {
@@ -442,11 +414,6 @@ struct SystemExportCase {
   const char* exportName;
   bool expectFound;
 };
-
-// Names the case in test listings.
-void PrintTo(const SystemExportCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class SystemExportSwitch : public LibraryFolderTest,
                            public testing::WithParamInterface<SystemExportCase> {};
@@ -488,11 +455,6 @@ struct MissingSystemLibraryCase {
   const char* loaded;   // the name LoadLibraryA is given
   bool expectLoaded;
 };
-
-// Names the case in test listings.
-void PrintTo(const MissingSystemLibraryCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class MissingSystemLibrary : public LibraryFolderTest,
                              public testing::WithParamInterface<MissingSystemLibraryCase> {};

@@ -9,8 +9,11 @@
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
 #include "tests/platform/platform_test_support.h"
+#include "tests/test_case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using namespace platform_test;
 
@@ -58,11 +61,6 @@ struct PeSymbolCase {
   const char* lookedUp;
   bool expectFound;
 };
-
-// Names the case in test listings.
-void PrintTo(const PeSymbolCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class PeSymbolLookup : public LibraryFolderTest,
                        public testing::WithParamInterface<PeSymbolCase> {};

@@ -11,8 +11,11 @@
 
 #include "tests/platform/services.h"
 #include "tests/platform/wine_differences.h"
+#include "tests/test_case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace crt = services::msvcrt;
 
@@ -41,11 +44,6 @@ struct FormatCase {
   std::function<std::string()> format;
   const char* expected;
 };
-
-// Names the case in test listings.
-void PrintTo(const FormatCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class MsvcrtFormat : public testing::TestWithParam<FormatCase> {};
 
@@ -118,11 +116,6 @@ struct BoundedCase {
   int expectedResult;
   std::string expectedBuffer;  // the buffer's first count + 1 bytes ('#' where untouched)
 };
-
-// Names the case in test listings.
-void PrintTo(const BoundedCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class BoundedFormat : public testing::TestWithParam<BoundedCase> {};
 

@@ -16,8 +16,11 @@
 #include <vector>
 
 #include "tests/platform/services.h"
+#include "tests/test_case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace crt = services::msvcrt;
 
@@ -87,11 +90,6 @@ struct LocaleCase {
   const char* requested;  // null: a query
   const char* expected;   // null: refused
 };
-
-// Names the case in test listings.
-void PrintTo(const LocaleCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class MsvcrtSetlocale : public testing::TestWithParam<LocaleCase> {};
 
@@ -168,11 +166,6 @@ struct DomainCase {
   const char* expectedName;
 };
 
-// Names the case in test listings.
-void PrintTo(const DomainCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class MathDomainError : public testing::TestWithParam<DomainCase> {
  protected:
   void TearDown() override { crt::__setusermatherr(nullptr); }
@@ -223,11 +216,6 @@ struct ValueCase {
   double (*linuxFunction)(double);
   double argument;
 };
-
-// Names the case in test listings.
-void PrintTo(const ValueCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class MathValue : public testing::TestWithParam<ValueCase> {};
 

@@ -14,8 +14,11 @@
 #include "tests/platform/platform_test_support.h"
 #include "tests/platform/services.h"
 #include "tests/platform/wine_differences.h"
+#include "tests/test_case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace crt = services::msvcrt;
 namespace fs = std::filesystem;
@@ -46,11 +49,6 @@ struct ModeCase {
   const char* name;
   const char* mode;
 };
-
-// Names the case in test listings.
-void PrintTo(const ModeCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class RefusedMode : public MsvcrtStreams, public testing::WithParamInterface<ModeCase> {};
 

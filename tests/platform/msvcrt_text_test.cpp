@@ -11,8 +11,11 @@
 
 #include "tests/platform/services.h"
 #include "tests/platform/wine_differences.h"
+#include "tests/test_case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace crt = services::msvcrt;
 
@@ -23,11 +26,6 @@ struct CompareCase {
   std::function<int()> compare;
   int expected;
 };
-
-// Names the case in test listings.
-void PrintTo(const CompareCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class MsvcrtCompare : public testing::TestWithParam<CompareCase> {};
 
@@ -108,11 +106,6 @@ struct StrtodCase {
   size_t expectedLength;  // characters taken
 };
 
-// Names the case in test listings.
-void PrintTo(const StrtodCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class MsvcrtStrtod : public testing::TestWithParam<StrtodCase> {};
 
 TEST_P(MsvcrtStrtod, ReadsOnlyMsvcrtsDecimalSyntax) {
@@ -157,11 +150,6 @@ struct ClassCase {
   int expected;  // msvcrt's mask bits
 };
 
-// Names the case in test listings.
-void PrintTo(const ClassCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class MsvcrtCharacterClass : public testing::TestWithParam<ClassCase> {};
 
 TEST_P(MsvcrtCharacterClass, AnswersMsvcrtsMaskBits) {
@@ -201,11 +189,6 @@ struct ErrnoCase {
   int msvcrtValue;
   const char* message;  // strerror of the msvcrt value
 };
-
-// Names the case in test listings.
-void PrintTo(const ErrnoCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class MsvcrtErrno : public testing::TestWithParam<ErrnoCase> {};
 

@@ -5,19 +5,17 @@
 
 #include "platform/standin/standin.h"
 #include "tests/platform/platform_test_support.h"
+#include "tests/test_case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 struct PathCase {
   const char* name;
   const char* from;
   const char* to;
 };
-
-// Names the case in test listings.
-void PrintTo(const PathCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class WindowsPathOf : public testing::TestWithParam<PathCase> {};
 

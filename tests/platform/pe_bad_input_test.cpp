@@ -10,8 +10,11 @@
 #include "platform/win_api.h"
 #include "tests/platform/pe_test_images.h"
 #include "tests/platform/platform_test_support.h"
+#include "tests/test_case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using platform_test::LibraryFolderTest;
 using namespace platform_test;
@@ -27,11 +30,6 @@ struct BadFileCase {
   win::Dword expectedError;
   const char* expectedReason;  // a part of LastLoadError's message
 };
-
-// Names the case in test listings.
-void PrintTo(const BadFileCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 // The bytes of a case's file.
 std::vector<uint8_t> BadFile(const BadFileCase& c) {

@@ -13,6 +13,7 @@
 #include "tests/platform/platform_test_support.h"
 #include "tests/platform/services.h"
 #include "tests/platform/wine_differences.h"
+#include "tests/test_case_name.h"
 #if !defined(_WIN32)
 #include "platform/standin/builtin_dlls.h"
 #include "platform/standin/module_table.h"
@@ -20,6 +21,8 @@
 #endif
 
 namespace {
+
+using test_support::PrintTo;
 
 using platform_test::LibraryFolderTest;
 using namespace platform_test;
@@ -103,11 +106,6 @@ struct ImportCase {
   PeImport import;
   const void* expected;  // the function (or variable) the slot must hold
 };
-
-// Names the case in test listings.
-void PrintTo(const ImportCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 // The ordinal our built-in DLL gives an export.
 uint16_t OrdinalOf(const standin::detail::BuiltinDll& dll, const char* name) {
@@ -193,11 +191,6 @@ struct PageCase {
   win::Dword expectedProtect;
 };
 
-// Names the case in test listings.
-void PrintTo(const PageCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class ImagePages : public PeLoading, public testing::WithParamInterface<PageCase> {};
 
 TEST_P(ImagePages, AreProtectedAsWindowsProtectsAnImage) {
@@ -239,11 +232,6 @@ struct WritableSectionCase {
   int section;
   win::Dword expectedProtect;
 };
-
-// Names the case in test listings.
-void PrintTo(const WritableSectionCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class WritableSections : public PeLoading,
                          public testing::WithParamInterface<WritableSectionCase> {};

@@ -8,8 +8,11 @@
 
 #include "platform/standin/pe/pe_resources.h"
 #include "tests/platform/pe_builder.h"
+#include "tests/test_case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 using namespace platform_test;
 
@@ -45,10 +48,6 @@ struct BrokenCase {
   std::function<void(std::vector<uint8_t>&)> change;
   const char* reason;
 };
-
-void PrintTo(const BrokenCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 const BrokenCase kBrokenCases[] = {
     {"NoVersionType", [](std::vector<uint8_t>& b) { b[kVersionTypeEntry] = 6; },

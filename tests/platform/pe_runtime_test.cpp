@@ -16,12 +16,15 @@
 #include "tests/platform/platform_test_support.h"
 #include "tests/platform/services.h"
 #include "tests/platform/wine_differences.h"
+#include "tests/test_case_name.h"
 #if !defined(_WIN32)
 #include "platform/standin/builtin_dlls.h"
 #include "platform/standin/module_table.h"
 #endif
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 using namespace platform_test;
@@ -70,11 +73,6 @@ struct PeExportCase {
   const char* symbol;  // a name, or an ordinal below 0x10000
   int expectedAnswer;  // 0: not found
 };
-
-// Names the case in test listings.
-void PrintTo(const PeExportCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 const char* Ordinal(uintptr_t ordinal) {
   return reinterpret_cast<const char*>(ordinal);
@@ -213,11 +211,6 @@ struct WriteCase {
   std::string expectedBytes;
 };
 
-// Names the case in test listings.
-void PrintTo(const WriteCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class PeFileWrite : public PeRuntime, public testing::WithParamInterface<WriteCase> {};
 
 TEST_P(PeFileWrite, PutsWhatTheModeSaysOnDisk) {
@@ -250,11 +243,6 @@ struct ReadCase {
   std::string expectedText;   // what fread gives
   std::string expectedLines;  // what fgets gives, each line followed by "|"
 };
-
-// Names the case in test listings.
-void PrintTo(const ReadCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class PeFileRead : public PeRuntime, public testing::WithParamInterface<ReadCase> {};
 
@@ -317,11 +305,6 @@ struct TellCase {
   const char* written;  // null: ftell right after fopen
   long expectedPosition;
 };
-
-// Names the case in test listings.
-void PrintTo(const TellCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class PeFileTell : public PeRuntime, public testing::WithParamInterface<TellCase> {};
 

@@ -89,6 +89,13 @@ class AddressBlocker {
   void* mapping_ = nullptr;
 };
 
+#if defined(_WIN32)
+// For a test that leaves its process changed for good (a pinned library stays loaded until the
+// process ends): true where this process only started the test program again for the running
+// test alone and took its result, so the test's body is not to run here as well.
+bool RanInAProcessOfItsOwn();
+#endif
+
 // Names a parameterised test after the "name" field of its case.
 struct CaseName {
   template <typename Case>
@@ -115,8 +122,9 @@ struct BuildCaseName {
 // Each test gets an empty program folder and an empty current folder of its own, set as
 // the stand-in's program folder and as the process's current folder; everything the test
 // loaded is unloaded afterwards. On Windows, whose program folder is the test program's own,
-// the test's program folder is searched right after it (SetDllDirectory), and the test program
-// ends after each test, which unloads what it loaded.
+// the test's program folder is searched right after it (SetDllDirectory), and afterwards every
+// library loaded from the test's folders is freed until it is gone, so the tests run alike one
+// per process and all in one.
 class LibraryFolderTest : public testing::Test {
  protected:
   void SetUp() override;

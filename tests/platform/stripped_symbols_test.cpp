@@ -14,8 +14,11 @@
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
 #include "tests/platform/platform_test_support.h"
+#include "tests/test_case_name.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 using namespace platform_test;
@@ -142,11 +145,6 @@ const FitCase kFitCases[] = {
     {"ARenamedSectionDoesNot", [](Headers& h) { h.sections[1].name = ".bss"; }, false},
     {"AFileMissingASectionDoesNot", [](Headers& h) { h.sections.resize(1); }, false},
 };
-
-// Names a case in test listings.
-void PrintTo(const FitCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class SymbolFileFit : public testing::TestWithParam<FitCase> {};
 

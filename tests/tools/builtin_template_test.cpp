@@ -16,11 +16,14 @@
 
 #include "tests/rules/brenmoth_template.h"
 #include "tests/scratch_folder.h"
+#include "tests/test_case_name.h"
 #include "tests/tools/made_program.h"
 #include "tools/check-game/builtin_template.h"
 #include "tools/check-game/write_template.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -264,10 +267,6 @@ struct OtherBuildCase {
   const char* build;  // as check-game names it
 };
 
-void PrintTo(const OtherBuildCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class TemplateFromGameOnOtherBuilds : public TemplateFromGame,
                                       public testing::WithParamInterface<OtherBuildCase> {};
 
@@ -303,10 +302,6 @@ struct BrokenTableCase {
   // After "PROGRAM: cannot read title V's built-in anim-group table: ".
   std::function<std::string(const TableProgram&)> reason;
 };
-
-void PrintTo(const BrokenTableCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class TemplateFromGameOfBrokenTables : public TemplateFromGame,
                                        public testing::WithParamInterface<BrokenTableCase> {};

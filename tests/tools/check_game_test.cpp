@@ -14,6 +14,7 @@
 
 #include "tests/run_program.h"
 #include "tests/scratch_folder.h"
+#include "tests/test_case_name.h"
 #include "tests/tools/made_program.h"
 #include "tools/brenmoth-check/check.h"
 #include "tools/check-game/game_check.h"
@@ -21,6 +22,8 @@
 #include "tools/check-game/startup.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -60,11 +63,6 @@ struct BuildCase {
   bool marker;
   const char* description;
 };
-
-// Shows the case by its name in test listings.
-void PrintTo(const BuildCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class BuildCases : public ::testing::TestWithParam<BuildCase> {};
 
@@ -174,11 +172,6 @@ struct BadFileCase {
   std::vector<uint8_t> bytes;
   const char* error;
 };
-
-// Shows the case by its name in test listings.
-void PrintTo(const BadFileCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class BadFiles : public ::testing::TestWithParam<BadFileCase> {};
 
@@ -319,11 +312,6 @@ struct DataFileCase {
   const char* text;
 };
 
-// Shows the case by its name in test listings.
-void PrintTo(const DataFileCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class DataFiles : public GameFolder, public ::testing::WithParamInterface<DataFileCase> {};
 
 // The report carries brenmoth-check's own verdict on the file, wherever the
@@ -427,11 +415,6 @@ struct ReadinessCase {
   std::vector<std::string> report;
   int status;
 };
-
-// Shows the case by its name in test listings.
-void PrintTo(const ReadinessCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 // A title V game with both plug-ins of check-game's own version, and the loader unless not.
 void WriteTitleVGame(const fs::path& folder, bool loader = true) {

@@ -15,9 +15,12 @@
 
 #include "tests/run_program.h"
 #include "tests/scratch_folder.h"
+#include "tests/test_case_name.h"
 #include "tests/tools/made_program.h"
 
 namespace {
+
+using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 using tool_test::kProbe;
@@ -65,11 +68,6 @@ struct ToolCase {
   const char* writes = nullptr;  // the file the tool writes, in the folder
   bool json = false;             // paths in the output are JSON strings
 };
-
-// Names the case in test listings.
-void PrintTo(const ToolCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 const ToolCase kToolCases[] = {
     {"CheckGameOnASupportedProgram", "check-game",

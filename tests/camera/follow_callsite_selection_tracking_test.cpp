@@ -21,9 +21,12 @@
 #include <vector>
 
 #include "tests/camera/follow_callsite_support.h"
+#include "tests/test_case_name.h"
 
 namespace follow_callsite {
 namespace {
+
+using test_support::PrintTo;
 
 // ---- The camera's constants and tables -----------------------------------
 
@@ -436,11 +439,6 @@ struct DistanceCase {
   std::optional<float> worked;  // a value worked out by hand for this case, when there is one
 };
 
-// Prints the case by its name.
-void PrintTo(const DistanceCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class FollowCallSiteDistance : public FollowCallSite,
                                public ::testing::WithParamInterface<DistanceCase> {};
 
@@ -660,11 +658,6 @@ struct ResetCase {
   uint8_t stampOnResetFlag;
 };
 
-// Prints the case by its name.
-void PrintTo(const ResetCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class FollowCallSiteReset : public FollowCallSite,
                             public ::testing::WithParamInterface<std::tuple<HostKind, ResetCase>> {
  protected:
@@ -787,11 +780,6 @@ struct HeadingCase {
   float beta;                     // beta the host holds when the second frame starts
   Vec3 heading = kHeadingMinusX;  // the vehicle's forward axis in both frames
 };
-
-// Prints the case by its name.
-void PrintTo(const HeadingCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class FollowCallSiteHeading
     : public FollowCallSite,
@@ -959,11 +947,6 @@ struct PitchCase {
   float zoomLevel = 0.0f;  // zoom step 0 has no alpha offset; step 1 shortens some lags
 };
 
-// Prints the case by its name.
-void PrintTo(const PitchCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class FollowCallSitePitch : public FollowCallSite,
                             public ::testing::WithParamInterface<std::tuple<HostKind, PitchCase>> {
 };
@@ -1063,11 +1046,6 @@ struct SlopeCase {
   bool ruleRuns;                 // whether the rule's conditions let it run
   std::optional<float> keptRel;  // title V: keep the orientation at this azimuth off the heading
 };
-
-// Prints the case by its name.
-void PrintTo(const SlopeCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class FollowCallSiteSlope : public FollowCallSite,
                             public ::testing::WithParamInterface<std::tuple<HostKind, SlopeCase>> {
