@@ -5,23 +5,22 @@
 
 #include "tests/run_program.h"
 #include "tests/table/table_test_support.h"
+#include "tests/test_case_name.h"
 #include "tools/brenmoth-table/diff_report.h"
 
 namespace table_test {
 namespace {
 
+using test_support::PrintTo;
+
 using brenmoth::table::ReportDiff;
 
 struct DiffCase {
-  const char* what;
+  const char* name;
   std::string file;  // none: the file is missing
   int status;
   std::string printed;  // "B" stands for the base's path, "F" for the file's
 };
-
-void PrintTo(const DiffCase& c, std::ostream* out) {
-  *out << c.what;
-}
 
 class DiffCases : public ::testing::TestWithParam<DiffCase> {};
 
@@ -115,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "2 changes in 1 group\n"},
         DiffCase{"a_missing_file", "", 2,
                  "F: error: cannot be read: there is no such file (check the name)\n"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DiffJson, GivesEveryChangeWithItsKindGroupLinesAndValues) {
   ScratchFolder folder("diff");

@@ -5,12 +5,15 @@
 
 #include "tests/run_program.h"
 #include "tests/table/table_test_support.h"
+#include "tests/test_case_name.h"
 #include "tools/brenmoth-check/check.h"
 #include "tools/brenmoth-table/merge_report.h"
 #include "tools/brenmoth-table/table_diff.h"
 
 namespace table_test {
 namespace {
+
+using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 using brenmoth::table::MergeReport;
@@ -105,17 +108,13 @@ TEST_F(Merge, MayWriteOverOneOfItsInputs) {
 // ---- Conflicts ---------------------------------------------------------------------
 
 struct ConflictCase {
-  const char* what;
+  const char* name;
   std::function<void(Lines&)> ours;
   std::function<void(Lines&)> theirs;
   std::string conflict;     // the line printed for it, paths as O and T
   std::string oursTable;    // the merged table with --prefer ours (Describe)
   std::string theirsTable;  // ... with --prefer theirs
 };
-
-void PrintTo(const ConflictCase& c, std::ostream* out) {
-  *out << c.what;
-}
 
 class Conflicts : public Merge, public ::testing::WithParamInterface<ConflictCase> {};
 
@@ -231,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
             "\"car\" and theirs \"boat\", not the same",
             Groups(kMan, kCourier, kBike) + " | car/veh/5/1[drive:0:2] | boat/veh/6/1[sail:0:3]",
             Groups(kMan, kCourier, kBike) + " | boat/veh/6/1[sail:0:3]"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Merge, TheSameChangeOnBothSidesIsNoConflict) {
   const std::string both = Edited([](Lines& l) {
@@ -246,14 +245,10 @@ TEST_F(Merge, TheSameChangeOnBothSidesIsNoConflict) {
 // ---- Input the merge cannot take ---------------------------------------------------
 
 struct BadInputCase {
-  const char* what;
+  const char* name;
   std::string ours;  // none: the file is missing
   std::string printed;
 };
-
-void PrintTo(const BadInputCase& c, std::ostream* out) {
-  *out << c.what;
-}
 
 class BadInput : public Merge, public ::testing::WithParamInterface<BadInputCase> {};
 
@@ -345,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "(save it as plain text, ANSI or UTF-8)\n"},
         BadInputCase{"a_missing_file", "",
                      "O: error: cannot be read: there is no such file (check the name)\n"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Merge, AnOutputThatCannotBeWrittenIsNamedAndNothingIsLeftBehind) {
   WriteBytes(base_, TextOf(BaseLines()));
