@@ -201,8 +201,8 @@ void WritePlotSvg(std::ostream& out, const std::string& title, const World& worl
   svg += Format("<text x='20' y='28' font-size='18'>%s</text>\n", Escaped(title).c_str());
   svg += Format(
       "<text x='20' y='%.0f' font-size='12' fill='#444'>top view: vehicle path (blue, dot = "
-      "start), camera (red dots, lines to the point it follows), walls grey, kind-3 objects "
-      "orange, water blue, hills dashed</text>\n",
+      "start), camera (red dots, lines to the point it follows), walls grey, objects the "
+      "camera looks past orange, water blue, hills dashed</text>\n",
       kHeight - 10);
 
   const Area plan{20, 45, 640, 640};

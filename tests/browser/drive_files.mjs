@@ -5,7 +5,7 @@ import {readFileSync} from 'node:fs';
 // A point "x,y,z" of a scenario line.
 function point(text) { return text.split(',').map(Number); }
 
-// The boxes (walls) and kind-3 objects of a scenario, each { min, max },
+// The boxes (walls) and the objects the camera looks past (kind-3 entities) of a scenario, each { min, max },
 // and its screen's aspect (640 × 480 when it names none).
 export function readScenario(file) {
   const scenario = {boxes: [], objects: [], aspect: 640 / 480};
