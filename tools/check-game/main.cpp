@@ -3,6 +3,7 @@
 // and versions), and whether its "Brenmoth.dat" reads cleanly.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -77,7 +78,16 @@ int CheckGame(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int status = CheckGame(argc, argv);
+  int status = checkgame::kNoGame;
+  // Whatever goes wrong, the player still reads why before a window of its own closes.
+  try {
+    status = CheckGame(argc, argv);
+  } catch (const std::exception& error) {
+    std::printf(
+        "check-game: the check stopped: %s (run it again; if it stops again, send us "
+        "this line)\n",
+        error.what());
+  }
   // A window of its own closes as soon as check-game ends, report and all.
   if (checkgame::WaitsForEnter(checkgame::ConsoleProcessCount())) {
     std::fputs("Press Enter to close this window.\n", stdout);
