@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/standin/pe/pe_directories.h"
-#include "platform/standin/pe/pe_headers.h"
-#include "platform/standin/pe/pe_resources.h"
-#include "platform/standin/pe/pe_symbols.h"
+#include "pe/pe_directories.h"
+#include "pe/pe_headers.h"
+#include "pe/pe_resources.h"
+#include "pe/pe_symbols.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void Require(bool holds) {
   if (!holds) __builtin_trap();
 }
 
-using namespace standin::pe;
+using namespace pe;
 
 void CheckSections(const Headers& headers) {
   uint64_t previousEnd = 0;

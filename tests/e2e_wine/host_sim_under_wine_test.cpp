@@ -14,7 +14,7 @@
 
 #include "host_sim/anim_groups.h"
 #include "host_sim/host_image.h"
-#include "platform/standin/pe/pe_symbol_file.h"
+#include "pe/pe_symbol_file.h"
 #include "tests/e2e/builds.h"
 #include "tests/rules/brenmoth_template.h"
 #include "tests/rules/camera_writes.h"
@@ -295,7 +295,7 @@ TEST(GameFolderUnderWine, LoadsBrenmothThenOrvaneAndEachMakesItsOwnWritesInThatO
   Folder wineGame("e2e-wine-folder-wine");
   Folder ourGame("e2e-wine-folder-ours");
   // Orvane's symbol file goes along, so both hosts can read its variant flag.
-  const fs::path orvaneSymbols = standin::pe::SymbolFileOf(PluginFile(kWindowsBuild, "Orvane.asi"));
+  const fs::path orvaneSymbols = pe::SymbolFileOf(PluginFile(kWindowsBuild, "Orvane.asi"));
   ASSERT_FALSE(orvaneSymbols.empty());
   for (const Folder* game : {&wineGame, &ourGame}) {
     for (const char* name : {"Orvane.asi", "Brenmoth.asi"}) {

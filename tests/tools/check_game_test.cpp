@@ -649,8 +649,8 @@ TEST(ConsoleWindow, WaitsForEnterOnlyWhenTheConsoleIsItsOwn) {
 }
 
 TEST(ReleaseVersion, IsTheFileVersionOfTheReleasesFiles) {
-  EXPECT_EQ(checkgame::ReleaseFileVersion("1.0.0"), (standin::pe::FileVersion{1, 0, 0, 0}));
-  EXPECT_EQ(checkgame::ReleaseFileVersion("2.13.7"), (standin::pe::FileVersion{2, 13, 7, 0}));
+  EXPECT_EQ(checkgame::ReleaseFileVersion("1.0.0"), (pe::FileVersion{1, 0, 0, 0}));
+  EXPECT_EQ(checkgame::ReleaseFileVersion("2.13.7"), (pe::FileVersion{2, 13, 7, 0}));
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ void AppendDetails(const BuildReport& report, std::string& out) {
 
 // "1.0.0.0", or why there is none.
 std::string VersionOf(const PluginCopy& copy) {
-  return copy.version ? "version " + standin::pe::VersionText(*copy.version)
+  return copy.version ? "version " + pe::VersionText(*copy.version)
                       : "no version (" + copy.noVersion + ")";
 }
 
@@ -107,7 +107,7 @@ std::string Copies(const std::vector<PluginCopy>& copies) {
 
 // What is wrong with the copies of one plug-in; whether one of them can be loaded.
 bool AppendCopyIssues(const std::string& file, const std::vector<PluginCopy>& copies,
-                      const standin::pe::FileVersion& ownVersion, Report& report) {
+                      const pe::FileVersion& ownVersion, Report& report) {
   bool loadable = false;
   for (const PluginCopy& copy : copies) {
     if (!copy.notLoadable.empty()) {
@@ -121,8 +121,7 @@ bool AppendCopyIssues(const std::string& file, const std::vector<PluginCopy>& co
                      " (copy " + file + " from the zip that check-game.exe came in over it)");
     } else if (*copy.version != ownVersion) {
       report.Warning(file + ": " + copy.path.string() + " is version " +
-                     standin::pe::VersionText(*copy.version) + ", not " +
-                     standin::pe::VersionText(ownVersion) +
+                     pe::VersionText(*copy.version) + ", not " + pe::VersionText(ownVersion) +
                      " like this check-game, which checks for its own release (copy " + file +
                      " from the zip that check-game.exe came in over it)");
     }
@@ -142,8 +141,7 @@ bool AppendCopyIssues(const std::string& file, const std::vector<PluginCopy>& co
 // One plug-in: whether it installs on this build, its copies and what is wrong with them;
 // whether it installs here and a copy can be loaded.
 bool AppendPlugin(const std::string& name, bool installs, const std::string& how,
-                  const fs::path& folder, const standin::pe::FileVersion& ownVersion,
-                  Report& report) {
+                  const fs::path& folder, const pe::FileVersion& ownVersion, Report& report) {
   const std::string file = name + ".asi";
   const std::vector<PluginCopy> copies = FindPluginCopies(folder, name);
   std::string line = file + ": " + how;
@@ -159,7 +157,7 @@ bool AppendPlugin(const std::string& name, bool installs, const std::string& how
 // Which plug-in installs on this build, and where its copies lie; a problem when none that
 // installs here lies where the loader looks.
 void AppendPlugins(const BuildReport& build, const fs::path& folder,
-                   const standin::pe::FileVersion& ownVersion, Report& report) {
+                   const pe::FileVersion& ownVersion, Report& report) {
   const std::string orvane =
       build.orvaneInstalls
           ? (build.title3Code ? "installs here (title 3)" : "installs here (title V)")

@@ -1,9 +1,9 @@
-#include "platform/standin/pe/pe_symbol_file.h"
+#include "pe/pe_symbol_file.h"
 
 #include <fstream>
 #include <iterator>
 
-namespace standin::pe {
+namespace pe {
 
 namespace {
 
@@ -120,4 +120,4 @@ std::vector<CoffSymbol> ReadSymbolsOf(const std::filesystem::path& file) {
   return symbols;
 }
 
-}  // namespace standin::pe
+}  // namespace pe

@@ -11,10 +11,10 @@
 #include <span>
 #include <vector>
 
-#include "platform/standin/pe/pe_headers.h"
-#include "platform/standin/pe/pe_symbols.h"
+#include "pe/pe_headers.h"
+#include "pe/pe_symbols.h"
 
-namespace standin::pe {
+namespace pe {
 
 // The places a PE file's symbol file may lie, in the order they are tried: NAME.debug beside the
 // file (where a copy of the file takes its symbols along), then in the `symbols` folder beside
@@ -43,4 +43,4 @@ std::filesystem::path SymbolFileOf(const std::filesystem::path& file);
 // has neither (or either cannot be read).
 std::vector<CoffSymbol> ReadSymbolsOf(const std::filesystem::path& file);
 
-}  // namespace standin::pe
+}  // namespace pe
