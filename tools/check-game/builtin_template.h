@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "pe/pe_file.h"
 #include "tools/check-game/game_build.h"
-#include "tools/check-game/pe_image.h"
 
 namespace checkgame {
 

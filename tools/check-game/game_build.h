@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/check-game/pe_image.h"
+#include "pe/pe_file.h"
 
 namespace checkgame {
 

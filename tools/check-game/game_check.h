@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "pe/pe_file.h"
 #include "pe/pe_resources.h"
 #include "tools/check-game/game_build.h"
-#include "tools/check-game/pe_image.h"
 
 namespace checkgame {
 

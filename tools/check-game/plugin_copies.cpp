@@ -4,8 +4,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "pe/pe_file.h"
 #include "tools/check-game/folder_entries.h"
-#include "tools/check-game/pe_image.h"
 
 namespace checkgame {
 

@@ -1,4 +1,4 @@
-#include "tools/check-game/pe_image.h"
+#include "pe/pe_file.h"
 
 #include <cstring>
 #include <fstream>
