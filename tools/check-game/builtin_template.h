@@ -16,7 +16,7 @@ namespace checkgame {
 // The template's text, lines ending in "\n", or nothing, with why in `reason`: the program is
 // not the build Brenmoth installs on (it then writes no template), or the file does not hold the
 // whole table. `reason` does not name the file; the caller knows which it read.
-std::optional<std::string> BuiltInTemplateText(const PeImage& image, std::string& reason);
+std::optional<std::string> BuiltInTemplateText(const pe::PeFile& image, std::string& reason);
 
 // The same for a program file on disk; `reason` names the file.
 std::optional<std::string> BuiltInTemplateOfProgram(const std::filesystem::path& program,

@@ -56,7 +56,7 @@ bool IsOwnTool(const fs::path& path) {
 // Whether the program's code bytes name any build the plug-ins know.
 bool IsRecognised(const fs::path& path) {
   std::string error;
-  const std::optional<PeImage> image = ReadPeImage(path, error);
+  const std::optional<pe::PeFile> image = pe::ReadPeFile(path, error);
   if (!image) return false;
   const BuildReport report = RecogniseBuild(*image);
   return report.release != 0 || report.title3Code || report.titleVCode;
@@ -217,7 +217,7 @@ bool SameFolder(const fs::path& a, const fs::path& b) {
 
 // The game's own table, to compare the data file's group names with: none where Brenmoth does
 // not install, or the program does not hold the whole table.
-brenmoth::check::CheckOptions DataFileCheckOf(const fs::path& program, const PeImage& image) {
+brenmoth::check::CheckOptions DataFileCheckOf(const fs::path& program, const pe::PeFile& image) {
   brenmoth::check::CheckOptions options;
   std::string reason;
   if (std::optional<std::string> base = BuiltInTemplateText(image, reason)) {
@@ -357,7 +357,7 @@ int CheckInto(const CheckOptions& options, Report& report) {
   }
   report.Line(line);
   std::string error;
-  const std::optional<PeImage> image = ReadPeImage(*program, error);
+  const std::optional<pe::PeFile> image = pe::ReadPeFile(*program, error);
   if (!image) {
     report.Line("cannot read the program: " + error + " (name the game's program: --exe FILE)");
     return kNoGame;

@@ -25,7 +25,7 @@ PluginCopy Examine(const fs::path& path) {
   PluginCopy copy;
   copy.path = path;
   std::string error;
-  const std::optional<PeImage> image = ReadPeImage(path, error);
+  const std::optional<pe::PeFile> image = pe::ReadPeFile(path, error);
   if (!image) {
     copy.notLoadable = error;
     return copy;

@@ -45,7 +45,7 @@ LoaderCandidate Examine(const fs::path& path) {
   LoaderCandidate candidate;
   candidate.path = path;
   std::string error;
-  const std::optional<PeImage> image = ReadPeImage(path, error);
+  const std::optional<pe::PeFile> image = pe::ReadPeFile(path, error);
   if (!image) {
     candidate.whyNot = error;
     return candidate;
