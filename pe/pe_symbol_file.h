@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "pe/pe_headers.h"
@@ -38,6 +39,11 @@ std::filesystem::path FindSymbolFile(const std::filesystem::path& file, const He
 // The symbol file a stripped PE file takes its symbols from: empty when the file keeps its own
 // symbol table, is no PE file, or no symbol file fits it. A copy of the file takes this along.
 std::filesystem::path SymbolFileOf(const std::filesystem::path& file);
+
+// Why a PE file's symbols cannot be had, for a message: it keeps no symbol table of its own and
+// no symbol file of its build lies in any of the places looked in, which it names. Empty when
+// the file has symbols, or is no PE file.
+std::string MissingSymbolFile(const std::filesystem::path& file);
 
 // A PE file's symbols: its own COFF symbol table, else that of its symbol file; none when it
 // has neither (or either cannot be read).

@@ -68,6 +68,9 @@ std::string LibraryFileFault();
 // whether or not it is exported; null when it has none of that name. `size`, when given, gets
 // the size the file records for it (0 where it records none: a PE file never does).
 void* FindSymbol(void* module, const char* symbol, uint32_t* size = nullptr);
+// Why a loaded PE plug-in's symbols cannot be had: its symbol file is missing, and where it was
+// looked for; empty when the plug-in has its symbols (an ELF plug-in always does).
+std::string MissingSymbolFile(void* module);
 // A loaded library by its file's base name ("debugmenu.dll", any case), or null.
 void* FindLoadedLibrary(const char* baseName);
 // Gives back one reference to a loaded library (FreeLibrary), as a loader or another plug-in

@@ -533,6 +533,14 @@ void* FindSymbol(void* module, const char* symbol, uint32_t* size) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), symbol));
 }
 
+std::string MissingSymbolFile(void* module) {
+  if (module == nullptr || !SymbolsOf(static_cast<HMODULE>(module)).empty()) return "";
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(static_cast<HMODULE>(module), path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return "";
+  return pe::MissingSymbolFile(path);
+}
+
 void* FindLoadedLibrary(const char* baseName) {
   return GetModuleHandleA(baseName);
 }

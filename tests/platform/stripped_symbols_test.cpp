@@ -68,6 +68,20 @@ TEST_F(LibraryFolderTest, ACopyWithoutItsSymbolFileFindsNoInternalSymbol) {
   EXPECT_FALSE(FindsDllMain(copy));
 }
 
+// The message names the symbol file and both places it may lie: beside the file, and in the
+// `symbols` folder beside the file's folder.
+TEST_F(LibraryFolderTest, ACopyWithoutItsSymbolFileIsToldWhichFileItLacksAndWhereItWasLooked) {
+  const fs::path copy = CopyOfBrenmoth(root_, "alone");
+  const std::string message = pe::MissingSymbolFile(copy);
+  EXPECT_NE(message.find("Brenmoth.asi.debug"), std::string::npos) << message;
+  EXPECT_NE(message.find((root_ / "alone" / "Brenmoth.asi.debug").string()), std::string::npos)
+      << message;
+  EXPECT_NE(message.find((root_ / "symbols" / "Brenmoth.asi.debug").string()), std::string::npos)
+      << message;
+  EXPECT_EQ(pe::MissingSymbolFile(WindowsBuildFile("bin", "Brenmoth.asi")), "")
+      << "the build's own file finds its symbol file";
+}
+
 TEST_F(LibraryFolderTest, ACopyFindsItsSymbolsInTheSymbolFileBesideIt) {
   const fs::path copy = CopyOfBrenmoth(root_, "beside");
   fs::copy_file(WindowsBuildFile("symbols", "Brenmoth.asi.debug"), copy.string() + ".debug");
