@@ -80,6 +80,11 @@ bool FreeLibraryOnce(void* module);
 // system allows it.
 void UnloadLibraries();
 
+// Gives back every reference held on the libraries loaded from a folder, so its files can be
+// removed: a plug-in that took a reference on itself outlives UnloadLibraries on Windows, which
+// keeps a mapped library's file from being deleted.
+void FreeLibrariesIn(const std::string& folder);
+
 // The folder a library named without a path is found in first, as the game's own folder is
 // found by its loader; an empty string restores the default, the folder of the outside
 // libraries that were built with host-sim.

@@ -148,6 +148,9 @@ void UnloadLibraries() {
   standin::UnloadAll();
 }
 
+// UnloadLibraries unloaded every library already, whatever references it held.
+void FreeLibrariesIn(const std::string&) {}
+
 void SetLibraryFolder(const std::string& folder) {
   standin::SetProgramFolder(folder);
 }

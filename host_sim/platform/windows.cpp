@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -556,6 +558,24 @@ void UnloadLibraries() {
     FreeLibrary(*module);
   }
   libraries.loaded.clear();
+}
+
+void FreeLibrariesIn(const std::string& folder) {
+  const std::string prefix = folder + "\\";
+  for (int round = 0; round < 16; ++round) {
+    HMODULE modules[256];
+    DWORD needed = 0;
+    if (!K32EnumProcessModules(GetCurrentProcess(), modules, sizeof modules, &needed)) return;
+    bool freed = false;
+    for (DWORD i = 0; i < std::min<DWORD>(needed / sizeof(HMODULE), 256); ++i) {
+      char path[MAX_PATH];
+      const DWORD length = GetModuleFileNameA(modules[i], path, MAX_PATH);
+      if (length > prefix.size() && _strnicmp(path, prefix.c_str(), prefix.size()) == 0) {
+        freed |= FreeLibrary(modules[i]) != 0;
+      }
+    }
+    if (!freed) return;
+  }
 }
 
 void SetLibraryFolder(const std::string& folder) {
