@@ -53,6 +53,20 @@ using Folder = test_support::ScratchFolder;
 
 // ---- Start-up on every host ------------------------------------------------------
 
+// Wine maps its own things where the host's fixed addresses lie unless told to keep them free;
+// host-sim.exe then says how: the variable and the script that sets it.
+TEST(StartupUnderWine, WithoutTheAddressReservationNamesTheVariableAndTheScriptThatSetsIt) {
+  const test_support::ProgramRun run = test_support::RunShellCommand(
+      "env -u WINEPRELOADRESERVE " + std::string(SOURCE_DIR) + "/scripts/wine-run.sh " +
+          WINDOWS_BIN_DIR + "/host-sim.exe patches --host titleV",
+      true);
+  SKIP_WHERE_WINE_CANNOT_RUN(run);
+  if (run.status == 0) GTEST_SKIP() << "Wine left the host's addresses free without being told";
+  EXPECT_NE(run.output.find("WINEPRELOADRESERVE=00400000-00d00000"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("scripts/wine-host-sim.sh"), std::string::npos) << run.output;
+}
+
 class StartupUnderWine : public testing::TestWithParam<hostsim::HostKind> {};
 
 TEST_P(StartupUnderWine, MakesTheSameWritesAsInOurLoader) {
