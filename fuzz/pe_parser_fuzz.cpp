@@ -1,18 +1,21 @@
-// Fuzz target: the PE parser the stand-in's loader uses, on any bytes. Every directory is read
-// from the laid-out image as the loader reads it, and every place the parser hands on (section
-// spans, import slots, relocation targets, export and callback addresses) must lie inside the
-// image, so the loader never writes or jumps outside what it mapped. The version resource is
-// read as host-sim reads it.
+// Fuzz target: the PE reader (pe/), on any bytes. Every directory is read from the laid-out
+// image as the stand-in's loader reads it, and every place the reader hands on (section spans,
+// import slots, relocation targets, export and callback addresses) must lie inside the image,
+// so the loader never writes or jumps outside what it mapped. The version resource is read as
+// host-sim reads it. The file is also read as check-game reads a program, and every file place
+// it gives for an address must lie inside the file and the section's own data.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "platform/standin/pe/pe_directories.h"
-#include "platform/standin/pe/pe_headers.h"
-#include "platform/standin/pe/pe_resources.h"
-#include "platform/standin/pe/pe_symbols.h"
+#include "pe/pe_directories.h"
+#include "pe/pe_file.h"
+#include "pe/pe_headers.h"
+#include "pe/pe_resources.h"
+#include "pe/pe_symbols.h"
 
 namespace {
 
@@ -24,7 +27,7 @@ void Require(bool holds) {
   if (!holds) __builtin_trap();
 }
 
-using namespace standin::pe;
+using namespace pe;
 
 void CheckSections(const Headers& headers) {
   uint64_t previousEnd = 0;
@@ -74,10 +77,38 @@ void CheckDirectories(std::span<uint8_t> image, const Headers& headers) {
   if (!ReadVersionResource(image, headers, &version, &problem)) Require(!problem.empty());
 }
 
+// The file places of a few addresses in each section: its start, its last word, and just past
+// its memory.
+void CheckFilePlaces(std::span<const uint8_t> bytes) {
+  std::string error;
+  const std::optional<PeFile> file =
+      ParsePeFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), error);
+  if (!file) {
+    Require(!error.empty());
+    return;
+  }
+  for (const FileSection& section : file->sections) {
+    const uint32_t start = file->imageBase + section.virtualAddress;
+    const uint32_t extent = MemoryExtent(section);
+    for (uint32_t address : {start, start + extent - 4, start + extent}) {
+      const std::optional<FilePlace> place = FilePlaceOf(*file, address, 4);
+      if (!place) continue;
+      Require(place->section >= file->sections.data() &&
+              place->section < file->sections.data() + file->sections.size());
+      Require(uint64_t{place->offset} + 4 <= file->bytes.size());
+      Require(place->offset >= place->section->rawOffset &&
+              uint64_t{place->offset} + 4 <=
+                  uint64_t{place->section->rawOffset} + place->section->rawSize);
+      Require(FourBytesAt(*file, address).has_value());
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> file(data, size);
+  CheckFilePlaces(file);
   Headers headers;
   std::string problem;
   if (!ReadHeaders(file, &headers, &problem)) {

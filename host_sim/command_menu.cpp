@@ -214,6 +214,7 @@ int RunMenu(HostKind kind, const MenuOptions& options) {
     }
   }
   platform::UnloadLibraries();
+  platform::FreeLibrariesIn(game.path().string());
   platform::SetLibraryFolder("");
   fs::current_path(previousFolder);
   return exitCode;

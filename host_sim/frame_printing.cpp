@@ -240,7 +240,10 @@ PluginGlobals FindPluginGlobals(void* module, bool title3) {
       static_cast<const int32_t*>(PluginSymbol(module, symbols::kGInputSetupState));
   globals.followState =
       static_cast<const uint8_t*>(PluginSymbol(module, FollowStateSymbol(title3)));
-  if (globals.followState == nullptr) {
+  if (const std::string missing = platform::MissingSymbolFile(module); !missing.empty()) {
+    std::fprintf(stderr, "host-sim frames: %s; the plug-in's globals show as null\n",
+                 missing.c_str());
+  } else if (globals.followState == nullptr) {
     std::fprintf(stderr,
                  "host-sim frames: the plug-in has no symbol %s; its follow state shows as null\n",
                  FollowStateSymbol(title3));

@@ -191,7 +191,11 @@ void ApplySettings(void* module, const FramesSetup& setup) {
   for (const auto& [name, value] : setup.settings) {
     auto* setting =
         static_cast<uint8_t*>(PluginSymbol(module, symbols::OrvaneGlobal(name).c_str()));
-    if (setting == nullptr) throw std::runtime_error("the plug-in has no setting " + name);
+    if (setting == nullptr) {
+      const std::string missing = platform::MissingSymbolFile(module);
+      throw std::runtime_error(missing.empty() ? "the plug-in has no setting " + name
+                                               : "cannot set " + name + ": " + missing);
+    }
     *setting = value;
   }
 }

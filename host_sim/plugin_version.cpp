@@ -4,8 +4,8 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/standin/pe/pe_headers.h"
-#include "platform/standin/pe/pe_resources.h"
+#include "pe/pe_headers.h"
+#include "pe/pe_resources.h"
 
 namespace hostsim {
 
@@ -13,13 +13,13 @@ std::string PluginVersion(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
-  if (!standin::pe::LooksLikePe(file)) {
+  if (!pe::LooksLikePe(file)) {
     return "none (not a PE file: only Windows files carry a version resource)";
   }
-  standin::pe::FileVersion version{};
+  pe::FileVersion version{};
   std::string problem;
-  if (!standin::pe::ReadFileVersion(file, &version, &problem)) return "none (" + problem + ")";
-  return standin::pe::VersionText(version);
+  if (!pe::ReadFileVersion(file, &version, &problem)) return "none (" + problem + ")";
+  return pe::VersionText(version);
 }
 
 }  // namespace hostsim

@@ -68,6 +68,9 @@ std::string LibraryFileFault();
 // whether or not it is exported; null when it has none of that name. `size`, when given, gets
 // the size the file records for it (0 where it records none: a PE file never does).
 void* FindSymbol(void* module, const char* symbol, uint32_t* size = nullptr);
+// Why a loaded PE plug-in's symbols cannot be had: its symbol file is missing, and where it was
+// looked for; empty when the plug-in has its symbols (an ELF plug-in always does).
+std::string MissingSymbolFile(void* module);
 // A loaded library by its file's base name ("debugmenu.dll", any case), or null.
 void* FindLoadedLibrary(const char* baseName);
 // Gives back one reference to a loaded library (FreeLibrary), as a loader or another plug-in
@@ -76,6 +79,11 @@ bool FreeLibraryOnce(void* module);
 // Unloads what LoadLibraryFile loaded, so the next load starts from fresh globals where the
 // system allows it.
 void UnloadLibraries();
+
+// Gives back every reference held on the libraries loaded from a folder, so its files can be
+// removed: a plug-in that took a reference on itself outlives UnloadLibraries on Windows, which
+// keeps a mapped library's file from being deleted.
+void FreeLibrariesIn(const std::string& folder);
 
 // The folder a library named without a path is found in first, as the game's own folder is
 // found by its loader; an empty string restores the default, the folder of the outside

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "host_sim/platform/host_platform.h"
+#include "pe/pe_symbol_file.h"
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
 
@@ -126,6 +127,15 @@ void* FindSymbol(void* module, const char* symbol, uint32_t* size) {
   return PointerTo(info.address);
 }
 
+std::string MissingSymbolFile(void* module) {
+  char path[1024];
+  const win::Dword length =
+      module == nullptr ? 0
+                        : GetModuleFileNameA(static_cast<win::Module>(module), path, sizeof path);
+  if (length == 0 || length >= sizeof path) return "";
+  return pe::MissingSymbolFile(standin::ToLinuxPath(path));
+}
+
 void* FindLoadedLibrary(const char* baseName) {
   return standin::FindModule(baseName);
 }
@@ -137,6 +147,9 @@ bool FreeLibraryOnce(void* module) {
 void UnloadLibraries() {
   standin::UnloadAll();
 }
+
+// UnloadLibraries unloaded every library already, whatever references it held.
+void FreeLibrariesIn(const std::string&) {}
 
 void SetLibraryFolder(const std::string& folder) {
   standin::SetProgramFolder(folder);

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,9 +18,9 @@
 #include <stdexcept>
 
 #include "host_sim/platform/host_platform.h"
-#include "platform/standin/pe/pe_headers.h"
-#include "platform/standin/pe/pe_symbol_file.h"
-#include "platform/standin/pe/pe_symbols.h"
+#include "pe/pe_headers.h"
+#include "pe/pe_symbol_file.h"
+#include "pe/pe_symbols.h"
 
 namespace hostsim::platform {
 
@@ -176,7 +178,7 @@ std::string OutsideFolder() {
 
 struct LoadedLibraries {
   std::vector<HMODULE> loaded;  // in load order
-  std::map<HMODULE, std::vector<standin::pe::CoffSymbol>> symbols;
+  std::map<HMODULE, std::vector<pe::CoffSymbol>> symbols;
   bool folderSet = false;
   std::string lastFault;
 };
@@ -212,15 +214,15 @@ std::string SystemMessage(DWORD error) {
 
 // The COFF symbols of the module's file, or of the symbol file its link wrote when the file is
 // stripped, read once (none when neither can be read).
-const std::vector<standin::pe::CoffSymbol>& SymbolsOf(HMODULE module) {
+const std::vector<pe::CoffSymbol>& SymbolsOf(HMODULE module) {
   LoadedLibraries& libraries = Libraries();
   auto found = libraries.symbols.find(module);
   if (found != libraries.symbols.end()) return found->second;
-  std::vector<standin::pe::CoffSymbol>& symbols = libraries.symbols[module];
+  std::vector<pe::CoffSymbol>& symbols = libraries.symbols[module];
   char path[MAX_PATH];
   const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return symbols;
-  symbols = standin::pe::ReadSymbolsOf(path);
+  symbols = pe::ReadSymbolsOf(path);
   return symbols;
 }
 
@@ -523,14 +525,22 @@ void* FindSymbol(void* module, const char* symbol, uint32_t* size) {
   if (size != nullptr) *size = 0;
   if (module == nullptr) return nullptr;
   auto* base = static_cast<uint8_t*>(module);
-  const standin::pe::CoffSymbol* local = nullptr;
-  for (const standin::pe::CoffSymbol& entry : SymbolsOf(static_cast<HMODULE>(module))) {
-    if (standin::pe::LinuxSpelling(entry.name) != symbol) continue;
+  const pe::CoffSymbol* local = nullptr;
+  for (const pe::CoffSymbol& entry : SymbolsOf(static_cast<HMODULE>(module))) {
+    if (pe::LinuxSpelling(entry.name) != symbol) continue;
     if (entry.external) return base + entry.rva;
     if (local == nullptr) local = &entry;
   }
   if (local != nullptr) return base + local->rva;
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), symbol));
+}
+
+std::string MissingSymbolFile(void* module) {
+  if (module == nullptr || !SymbolsOf(static_cast<HMODULE>(module)).empty()) return "";
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(static_cast<HMODULE>(module), path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return "";
+  return pe::MissingSymbolFile(path);
 }
 
 void* FindLoadedLibrary(const char* baseName) {
@@ -548,6 +558,24 @@ void UnloadLibraries() {
     FreeLibrary(*module);
   }
   libraries.loaded.clear();
+}
+
+void FreeLibrariesIn(const std::string& folder) {
+  const std::string prefix = folder + "\\";
+  for (int round = 0; round < 16; ++round) {
+    HMODULE modules[256];
+    DWORD needed = 0;
+    if (!K32EnumProcessModules(GetCurrentProcess(), modules, sizeof modules, &needed)) return;
+    bool freed = false;
+    for (DWORD i = 0; i < std::min<DWORD>(needed / sizeof(HMODULE), 256); ++i) {
+      char path[MAX_PATH];
+      const DWORD length = GetModuleFileNameA(modules[i], path, MAX_PATH);
+      if (length > prefix.size() && _strnicmp(path, prefix.c_str(), prefix.size()) == 0) {
+        freed |= FreeLibrary(modules[i]) != 0;
+      }
+    }
+    if (!freed) return;
+  }
 }
 
 void SetLibraryFolder(const std::string& folder) {

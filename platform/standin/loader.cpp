@@ -1,7 +1,7 @@
 // LoadLibrary, FreeLibrary and GetModuleHandleEx: the module references and DllMain.
 //
 // A library file is an ELF shared object (opened with dlopen) or a PE image (mapped by our own
-// loader, platform/standin/pe), told apart by its first bytes.
+// loader, platform/standin/pe_loader), told apart by its first bytes.
 #include <dlfcn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include "platform/standin/module_table.h"
 #include "platform/standin/paths.h"
-#include "platform/standin/pe/pe_module.h"
+#include "platform/standin/pe_loader/pe_module.h"
 #include "platform/standin/standin.h"
 #include "platform/standin/text.h"
 #include "platform/standin/thread_block.h"
@@ -209,9 +209,19 @@ bool AreValidHandleFlags(win::Dword flags) {
   return (flags & ~kKnownHandleFlags) == 0 && !pinWithoutReference;
 }
 
+// The module whose image holds the address: a PE library we mapped, else what the table finds.
+ModuleRecord* ModuleHolding(ModuleTable& table, const void* address) {
+  for (auto& record : table.libraries) {
+    if (record->pe != nullptr && detail::PeHolds(*record->pe, detail::AddressOf(address))) {
+      return record.get();
+    }
+  }
+  return detail::FindByAddress(table, address);
+}
+
 // The module GetModuleHandleEx names: by address, the program for null, else by name.
 ModuleRecord* ModuleNamed(ModuleTable& table, win::Dword flags, const void* name, bool wide) {
-  if ((flags & win::kModuleFlagFromAddress) != 0) return detail::FindByAddress(table, name);
+  if ((flags & win::kModuleFlagFromAddress) != 0) return ModuleHolding(table, name);
   if (name == nullptr) return &table.program;
   const std::string text = wide ? detail::Utf8FromWide(static_cast<const win::WChar*>(name))
                                 : std::string(static_cast<const char*>(name));

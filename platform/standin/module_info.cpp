@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/standin/module_table.h"
-#include "platform/standin/pe/pe_module.h"
+#include "platform/standin/pe_loader/pe_module.h"
 #include "platform/standin/standin.h"
 #include "platform/standin/text.h"
 #include "platform/win_api.h"

@@ -10,7 +10,6 @@
 #include <system_error>
 
 #include "platform/standin/paths.h"
-#include "platform/standin/pe/pe_module.h"
 #include "platform/standin/standin.h"
 #include "platform/standin/text.h"
 
@@ -142,9 +141,6 @@ ModuleRecord* FindByName(ModuleTable& table, const std::string& fileName) {
 }
 
 ModuleRecord* FindByAddress(ModuleTable& table, const void* address) {
-  for (auto& record : table.libraries) {
-    if (record->pe != nullptr && PeHolds(*record->pe, AddressOf(address))) return record.get();
-  }
   Dl_info info{};
   if (dladdr(address, &info) != 0 && info.dli_fbase != nullptr) {
     ModuleRecord* record = FindByHandle(table, info.dli_fbase);

@@ -70,7 +70,8 @@ ModuleRecord* FindByHandle(ModuleTable& table, win::Module handle);
 // compared with each module's file name; without regard to case. Null when none.
 ModuleRecord* FindByName(ModuleTable& table, const std::string& fileName);
 
-// The module whose image holds the address, or null.
+// The module whose image holds the address, or null. PE libraries are not looked at: the
+// loader, which maps them, finds those.
 ModuleRecord* FindByAddress(ModuleTable& table, const void* address);
 
 // A symbol that an ELF module itself exports (not one of its dependencies), or null.

@@ -10,7 +10,7 @@
 //   LoadLibrary, the listed modules and the built-in "kernel32" and "psapi".
 // - LoadLibrary tells a library file by its contents: an ELF shared object is
 //   opened with dlopen; a PE32 image (an "MZ" file: the shipped .asi files) is
-//   mapped by our own loader (platform/standin/pe) at its preferred base when
+//   mapped by our own loader (platform/standin/pe_loader) at its preferred base when
 //   that is free, else elsewhere with its base relocations applied. Its pages
 //   get the protections Windows gives an image (code PAGE_EXECUTE_READ,
 //   read-only data PAGE_READONLY, writable data PAGE_WRITECOPY until written),

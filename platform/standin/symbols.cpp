@@ -3,9 +3,9 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include "pe/pe_symbol_file.h"
 #include "platform/standin/module_table.h"
-#include "platform/standin/pe/pe_module.h"
-#include "platform/standin/pe/pe_symbol_file.h"
+#include "platform/standin/pe_loader/pe_module.h"
 #include "platform/standin/standin.h"
 
 namespace standin {

@@ -14,7 +14,7 @@
 
 #include "host_sim/anim_groups.h"
 #include "host_sim/host_image.h"
-#include "platform/standin/pe/pe_symbol_file.h"
+#include "pe/pe_symbol_file.h"
 #include "tests/e2e/builds.h"
 #include "tests/rules/brenmoth_template.h"
 #include "tests/rules/camera_writes.h"
@@ -52,6 +52,20 @@ std::string ReadBytes(const fs::path& path) {
 using Folder = test_support::ScratchFolder;
 
 // ---- Start-up on every host ------------------------------------------------------
+
+// Wine maps its own things where the host's fixed addresses lie unless told to keep them free;
+// host-sim.exe then says how: the variable and the script that sets it.
+TEST(StartupUnderWine, WithoutTheAddressReservationNamesTheVariableAndTheScriptThatSetsIt) {
+  const test_support::ProgramRun run = test_support::RunShellCommand(
+      "env -u WINEPRELOADRESERVE " + std::string(SOURCE_DIR) + "/scripts/wine-run.sh " +
+          WINDOWS_BIN_DIR + "/host-sim.exe patches --host titleV",
+      true);
+  SKIP_WHERE_WINE_CANNOT_RUN(run);
+  if (run.status == 0) GTEST_SKIP() << "Wine left the host's addresses free without being told";
+  EXPECT_NE(run.output.find("WINEPRELOADRESERVE=00400000-00d00000"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("scripts/wine-host-sim.sh"), std::string::npos) << run.output;
+}
 
 class StartupUnderWine : public testing::TestWithParam<hostsim::HostKind> {};
 
@@ -295,7 +309,7 @@ TEST(GameFolderUnderWine, LoadsBrenmothThenOrvaneAndEachMakesItsOwnWritesInThatO
   Folder wineGame("e2e-wine-folder-wine");
   Folder ourGame("e2e-wine-folder-ours");
   // Orvane's symbol file goes along, so both hosts can read its variant flag.
-  const fs::path orvaneSymbols = standin::pe::SymbolFileOf(PluginFile(kWindowsBuild, "Orvane.asi"));
+  const fs::path orvaneSymbols = pe::SymbolFileOf(PluginFile(kWindowsBuild, "Orvane.asi"));
   ASSERT_FALSE(orvaneSymbols.empty());
   for (const Folder* game : {&wineGame, &ourGame}) {
     for (const char* name : {"Orvane.asi", "Brenmoth.asi"}) {

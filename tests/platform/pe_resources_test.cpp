@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/standin/pe/pe_resources.h"
+#include "pe/pe_resources.h"
 #include "tests/platform/pe_builder.h"
 #include "tests/test_case_name.h"
 
@@ -36,11 +36,10 @@ std::vector<uint8_t> DllWithResources(const std::function<void(std::vector<uint8
 }
 
 TEST(VersionResource, GivesTheFixedPartsFileVersion) {
-  standin::pe::FileVersion version{};
+  pe::FileVersion version{};
   std::string problem;
-  ASSERT_TRUE(standin::pe::ReadFileVersion(DllWithResources(nullptr), &version, &problem))
-      << problem;
-  EXPECT_EQ(standin::pe::VersionText(version), "2.7.13.4");
+  ASSERT_TRUE(pe::ReadFileVersion(DllWithResources(nullptr), &version, &problem)) << problem;
+  EXPECT_EQ(pe::VersionText(version), "2.7.13.4");
 }
 
 struct BrokenCase {
@@ -65,10 +64,9 @@ const BrokenCase kBrokenCases[] = {
 class BrokenVersionResource : public testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BrokenVersionResource, IsRefusedWithItsReason) {
-  standin::pe::FileVersion version{};
+  pe::FileVersion version{};
   std::string problem;
-  EXPECT_FALSE(
-      standin::pe::ReadFileVersion(DllWithResources(GetParam().change), &version, &problem));
+  EXPECT_FALSE(pe::ReadFileVersion(DllWithResources(GetParam().change), &version, &problem));
   EXPECT_NE(problem.find(GetParam().reason), std::string::npos) << problem;
 }
 
@@ -78,9 +76,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BrokenVersionResource, testing::ValuesIn(kBroken
 TEST(VersionResource, AFileWithoutResourcesHasNone) {
   PeLayout layout;
   layout.sections = {PeSection{".data", kWritableData, std::vector<uint8_t>(16)}};
-  standin::pe::FileVersion version{};
+  pe::FileVersion version{};
   std::string problem;
-  EXPECT_FALSE(standin::pe::ReadFileVersion(BuildPe(layout), &version, &problem));
+  EXPECT_FALSE(pe::ReadFileVersion(BuildPe(layout), &version, &problem));
   EXPECT_EQ(problem, "the image has no resource directory");
 }
 

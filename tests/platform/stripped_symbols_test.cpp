@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/standin/pe/pe_symbol_file.h"
+#include "pe/pe_symbol_file.h"
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
 #include "tests/platform/platform_test_support.h"
@@ -22,8 +22,8 @@ using test_support::PrintTo;
 
 namespace fs = std::filesystem;
 using namespace platform_test;
-using standin::pe::Headers;
-using standin::pe::Section;
+using pe::Headers;
+using pe::Section;
 
 // Whether the loaded copy of the anim plug-in finds its entry point, which it does not export,
 // by its symbol. (The camera plug-in would refuse to load without a host.)
@@ -52,29 +52,43 @@ std::vector<uint8_t> BytesOf(const fs::path& path) {
 // The build id of a PE file through the reader under test.
 std::vector<uint8_t> BuildIdThroughTheReader(const fs::path& path) {
   const std::vector<uint8_t> bytes = BytesOf(path);
-  standin::pe::Headers headers;
+  pe::Headers headers;
   std::string problem;
-  EXPECT_TRUE(standin::pe::ReadHeaders(bytes, &headers, &problem)) << path << ": " << problem;
-  return standin::pe::BuildIdOf(bytes, headers);
+  EXPECT_TRUE(pe::ReadHeaders(bytes, &headers, &problem)) << path << ": " << problem;
+  return pe::BuildIdOf(bytes, headers);
 }
 
 TEST_F(LibraryFolderTest, ShippedOrvaneKeepsNoSymbolsAndTakesThemFromTheBuildsSymbolsFolder) {
   const fs::path shipped = WindowsBuildFile("bin", "Orvane.asi");
-  const fs::path symbolFile = standin::pe::SymbolFileOf(shipped);
+  const fs::path symbolFile = pe::SymbolFileOf(shipped);
   ASSERT_FALSE(symbolFile.empty());
   EXPECT_TRUE(fs::equivalent(symbolFile, WindowsBuildFile("symbols", "Orvane.asi.debug")));
 }
 
 TEST_F(LibraryFolderTest, ACopyWithoutItsSymbolFileFindsNoInternalSymbol) {
   const fs::path copy = CopyOfBrenmoth(root_, "alone");
-  EXPECT_EQ(standin::pe::SymbolFileOf(copy), fs::path());
+  EXPECT_EQ(pe::SymbolFileOf(copy), fs::path());
   EXPECT_FALSE(FindsDllMain(copy));
+}
+
+// The message names the symbol file and both places it may lie: beside the file, and in the
+// `symbols` folder beside the file's folder.
+TEST_F(LibraryFolderTest, ACopyWithoutItsSymbolFileIsToldWhichFileItLacksAndWhereItWasLooked) {
+  const fs::path copy = CopyOfBrenmoth(root_, "alone");
+  const std::string message = pe::MissingSymbolFile(copy);
+  EXPECT_NE(message.find("Brenmoth.asi.debug"), std::string::npos) << message;
+  EXPECT_NE(message.find((root_ / "alone" / "Brenmoth.asi.debug").string()), std::string::npos)
+      << message;
+  EXPECT_NE(message.find((root_ / "symbols" / "Brenmoth.asi.debug").string()), std::string::npos)
+      << message;
+  EXPECT_EQ(pe::MissingSymbolFile(WindowsBuildFile("bin", "Brenmoth.asi")), "")
+      << "the build's own file finds its symbol file";
 }
 
 TEST_F(LibraryFolderTest, ACopyFindsItsSymbolsInTheSymbolFileBesideIt) {
   const fs::path copy = CopyOfBrenmoth(root_, "beside");
   fs::copy_file(WindowsBuildFile("symbols", "Brenmoth.asi.debug"), copy.string() + ".debug");
-  EXPECT_EQ(standin::pe::SymbolFileOf(copy), fs::path(copy.string() + ".debug"));
+  EXPECT_EQ(pe::SymbolFileOf(copy), fs::path(copy.string() + ".debug"));
   EXPECT_TRUE(FindsDllMain(copy));
 }
 
@@ -100,14 +114,14 @@ TEST_F(LibraryFolderTest, ASymbolFileOfTheSameLayoutButAnotherBuildIdIsNotTaken)
   std::ofstream(copy.string() + ".debug", std::ios::binary)
       .write(reinterpret_cast<const char*>(symbols.data()),
              static_cast<std::streamsize>(symbols.size()));
-  EXPECT_EQ(standin::pe::SymbolFileOf(copy), fs::path());
+  EXPECT_EQ(pe::SymbolFileOf(copy), fs::path());
   EXPECT_FALSE(FindsDllMain(copy));
 }
 
 TEST_F(LibraryFolderTest, ASymbolFileFromAnotherLinkIsNotTaken) {
   const fs::path copy = CopyOfBrenmoth(root_, "wrong");
   fs::copy_file(WindowsBuildFile("symbols", "Orvane.asi.debug"), copy.string() + ".debug");
-  EXPECT_EQ(standin::pe::SymbolFileOf(copy), fs::path());
+  EXPECT_EQ(pe::SymbolFileOf(copy), fs::path());
   EXPECT_FALSE(FindsDllMain(copy));
 }
 
@@ -151,7 +165,7 @@ class SymbolFileFit : public testing::TestWithParam<FitCase> {};
 TEST_P(SymbolFileFit, FitsOnlyTheLinkThatMadeTheImage) {
   Headers symbolFile = SymbolFileHeaders();
   GetParam().change(symbolFile);
-  EXPECT_EQ(standin::pe::SymbolFileFits(ImageHeaders(), symbolFile), GetParam().fits);
+  EXPECT_EQ(pe::SymbolFileFits(ImageHeaders(), symbolFile), GetParam().fits);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SymbolFileFit, testing::ValuesIn(kFitCases),

@@ -47,7 +47,7 @@ using tool_test::WriteBytes;
 
 checkgame::BuildReport Recognise(const MadeProgram& program) {
   std::string error;
-  const std::optional<checkgame::PeImage> image = checkgame::ParsePeImage(program.bytes(), error);
+  const std::optional<pe::PeFile> image = pe::ParsePeFile(program.bytes(), error);
   EXPECT_TRUE(image) << error;
   return image ? checkgame::RecogniseBuild(*image) : checkgame::BuildReport{};
 }
@@ -142,14 +142,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PeMapping, FindsAnAddressAtItsSectionsFileOffset) {
   const MadeProgram program = ProgramWith(kTitleV);
   std::string error;
-  const std::optional<checkgame::PeImage> image = checkgame::ParsePeImage(program.bytes(), error);
+  const std::optional<pe::PeFile> image = pe::ParsePeFile(program.bytes(), error);
   ASSERT_TRUE(image) << error;
-  const std::optional<checkgame::FilePlace> place = checkgame::FilePlaceOf(*image, 0x667BF5, 4);
+  const std::optional<pe::FilePlace> place = pe::FilePlaceOf(*image, 0x667BF5, 4);
   ASSERT_TRUE(place);
   EXPECT_EQ(place->section->name, ".text2");
   EXPECT_EQ(place->offset, program.RawOffsetOf(1) + (0x667BF5 - kImageBase - 0x266000));
-  EXPECT_FALSE(checkgame::FilePlaceOf(*image, 0x500000, 4)) << "outside every section";
-  EXPECT_FALSE(checkgame::FilePlaceOf(*image, 0x3FF000, 4)) << "below the image base";
+  EXPECT_FALSE(pe::FilePlaceOf(*image, 0x500000, 4)) << "outside every section";
+  EXPECT_FALSE(pe::FilePlaceOf(*image, 0x3FF000, 4)) << "below the image base";
 }
 
 TEST(PeMapping, BytesPastASectionsFileDataAreNotRead) {
@@ -162,7 +162,7 @@ TEST(PeMapping, BytesPastASectionsFileDataAreNotRead) {
   bytes.resize(naive + 4, 0);
   std::memcpy(bytes.data() + naive, kMarker.data(), 4);
   std::string error;
-  const std::optional<checkgame::PeImage> image = checkgame::ParsePeImage(bytes, error);
+  const std::optional<pe::PeFile> image = pe::ParsePeFile(bytes, error);
   ASSERT_TRUE(image) << error;
   EXPECT_FALSE(checkgame::RecogniseBuild(*image).lcsMarker);
 }
@@ -177,7 +177,7 @@ class BadFiles : public ::testing::TestWithParam<BadFileCase> {};
 
 TEST_P(BadFiles, AreRefusedWithAReason) {
   std::string error;
-  EXPECT_FALSE(checkgame::ParsePeImage(GetParam().bytes, error));
+  EXPECT_FALSE(pe::ParsePeFile(GetParam().bytes, error));
   EXPECT_EQ(error, GetParam().error);
 }
 
@@ -633,8 +633,8 @@ TEST(ConsoleWindow, WaitsForEnterOnlyWhenTheConsoleIsItsOwn) {
 }
 
 TEST(ReleaseVersion, IsTheFileVersionOfTheReleasesFiles) {
-  EXPECT_EQ(checkgame::ReleaseFileVersion("1.0.0"), (standin::pe::FileVersion{1, 0, 0, 0}));
-  EXPECT_EQ(checkgame::ReleaseFileVersion("2.13.7"), (standin::pe::FileVersion{2, 13, 7, 0}));
+  EXPECT_EQ(checkgame::ReleaseFileVersion("1.0.0"), (pe::FileVersion{1, 0, 0, 0}));
+  EXPECT_EQ(checkgame::ReleaseFileVersion("2.13.7"), (pe::FileVersion{2, 13, 7, 0}));
 }
 
 }  // namespace

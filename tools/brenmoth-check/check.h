@@ -2,37 +2,12 @@
 // as the game reads it on Windows with the plug-in's own reader.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
+
+#include "tools/brenmoth-check/report.h"
 
 namespace brenmoth::check {
-
-enum class Severity { Error, Warning, Note };
-
-// One problem; line 0 stands for the file as a whole.
-struct Finding {
-  uint32_t line;
-  Severity severity;
-  std::string message;
-};
-
-struct CheckReport {
-  bool readable = true;    // false: the file cannot be opened or read
-  std::string unreadable;  // why not, when not readable
-  bool complete = true;    // false: the check stopped early (its last finding says why)
-  uint32_t groups = 0;     // the groups the game reads
-  // Ordered by line, those of the whole file last. After a few findings of
-  // one kind, one more stands for the rest of that kind.
-  std::vector<Finding> findings;
-  std::size_t counts[3] = {};  // findings of each severity, the summarised ones included
-  // Whether each group's name was compared with the game's name for its
-  // slot; when a base was given but could not be used, why not.
-  bool namesCompared = false;
-  std::string baseUnusable;
-};
 
 // The game's own table, to compare the file's group names with: the text of
 // a file as the plug-in's template writes it (the one the game's first start

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/brenmoth-check/check.h"
+#include "tools/brenmoth-check/report.h"
 
 namespace brenmoth::check {
 

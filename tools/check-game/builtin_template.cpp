@@ -29,15 +29,15 @@ std::string Hex(uint32_t value) {
 // address, zeros after that data up to the section's extent, nothing anywhere else.
 class ProgramMemory {
  public:
-  explicit ProgramMemory(const PeImage& image) : image_(image) {}
+  explicit ProgramMemory(const pe::PeFile& image) : image_(image) {}
 
   // The `size` bytes at a host address, or nothing when they do not all lie in one section's
   // memory, or its data is cut short in the file.
   std::optional<std::vector<uint8_t>> Bytes(uint32_t address, uint64_t size) const {
-    const Section* section = SectionHolding(address);
+    const pe::FileSection* section = SectionHolding(address);
     if (section == nullptr) return std::nullopt;
     const uint32_t into = address - image_.imageBase - section->virtualAddress;
-    if (size > Extent(*section) - into) return std::nullopt;
+    if (size > pe::MemoryExtent(*section) - into) return std::nullopt;
     std::vector<uint8_t> bytes(static_cast<std::size_t>(size), 0);
     for (std::size_t at = 0; at < bytes.size(); ++at) {
       const std::optional<uint8_t> byte = ByteAt(*section, into + static_cast<uint32_t>(at));
@@ -49,11 +49,11 @@ class ProgramMemory {
 
   // The NUL-terminated text at a host address, or nothing when its section ends first.
   std::optional<std::string> Text(uint32_t address) const {
-    const Section* section = SectionHolding(address);
+    const pe::FileSection* section = SectionHolding(address);
     if (section == nullptr) return std::nullopt;
     std::string text;
     for (uint32_t into = address - image_.imageBase - section->virtualAddress;
-         into < Extent(*section); ++into) {
+         into < pe::MemoryExtent(*section); ++into) {
       const std::optional<uint8_t> byte = ByteAt(*section, into);
       if (!byte) return std::nullopt;
       if (*byte == 0) return text;
@@ -72,17 +72,12 @@ class ProgramMemory {
   }
 
  private:
-  // How far a section reaches in memory; file data past it is padding.
-  static uint32_t Extent(const Section& section) {
-    return section.virtualSize != 0 ? section.virtualSize : section.rawSize;
-  }
-
-  const Section* SectionHolding(uint32_t address) const {
+  const pe::FileSection* SectionHolding(uint32_t address) const {
     if (address < image_.imageBase) return nullptr;
     const uint32_t relative = address - image_.imageBase;
-    for (const Section& section : image_.sections) {
+    for (const pe::FileSection& section : image_.sections) {
       if (relative >= section.virtualAddress &&
-          relative - section.virtualAddress < Extent(section)) {
+          relative - section.virtualAddress < pe::MemoryExtent(section)) {
         return &section;
       }
     }
@@ -91,14 +86,14 @@ class ProgramMemory {
 
   // The byte `into` bytes into a section's memory: its file data, then zeros; nothing where
   // the file ends before the data it announces.
-  std::optional<uint8_t> ByteAt(const Section& section, uint32_t into) const {
+  std::optional<uint8_t> ByteAt(const pe::FileSection& section, uint32_t into) const {
     if (into >= section.rawSize) return uint8_t{0};
     const uint64_t offset = uint64_t{section.rawOffset} + into;
     if (offset >= image_.bytes.size()) return std::nullopt;
     return image_.bytes[static_cast<std::size_t>(offset)];
   }
 
-  const PeImage& image_;
+  const pe::PeFile& image_;
 };
 
 // One built-in group as copied out of the program, in the layout the template writer reads.
@@ -131,7 +126,7 @@ std::string GroupLabel(uint32_t group, const std::string& name) {
 // Copies the table's groups out of the program's memory, following each entry's pointers.
 class TableCopier {
  public:
-  explicit TableCopier(const PeImage& image) : memory_(image) {}
+  explicit TableCopier(const pe::PeFile& image) : memory_(image) {}
 
   // Every group, or nothing with why in `reason`.
   std::optional<std::vector<GroupCopy>> CopyAll(std::string& reason) {
@@ -227,7 +222,7 @@ std::vector<brenmoth::HostAnimGroupEntry> EntriesOver(std::vector<GroupCopy>& gr
 
 }  // namespace
 
-std::optional<std::string> BuiltInTemplateText(const PeImage& image, std::string& reason) {
+std::optional<std::string> BuiltInTemplateText(const pe::PeFile& image, std::string& reason) {
   const BuildReport report = RecogniseBuild(image);
   if (!report.brenmothInstalls) {
     reason = "the program is " + DescribeBuild(report) +
@@ -246,7 +241,7 @@ std::optional<std::string> BuiltInTemplateText(const PeImage& image, std::string
 
 std::optional<std::string> BuiltInTemplateOfProgram(const fs::path& program, std::string& reason) {
   std::string error;
-  const std::optional<PeImage> image = ReadPeImage(program.string(), error);
+  const std::optional<pe::PeFile> image = pe::ReadPeFile(program.string(), error);
   if (!image) {
     reason = "cannot read the program " + program.string() + ": " + error;
     return std::nullopt;

@@ -8,15 +8,15 @@
 #include <optional>
 #include <string>
 
+#include "pe/pe_file.h"
 #include "tools/check-game/game_build.h"
-#include "tools/check-game/pe_image.h"
 
 namespace checkgame {
 
 // The template's text, lines ending in "\n", or nothing, with why in `reason`: the program is
 // not the build Brenmoth installs on (it then writes no template), or the file does not hold the
 // whole table. `reason` does not name the file; the caller knows which it read.
-std::optional<std::string> BuiltInTemplateText(const PeImage& image, std::string& reason);
+std::optional<std::string> BuiltInTemplateText(const pe::PeFile& image, std::string& reason);
 
 // The same for a program file on disk; `reason` names the file.
 std::optional<std::string> BuiltInTemplateOfProgram(const std::filesystem::path& program,

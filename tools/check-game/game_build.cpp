@@ -22,15 +22,16 @@ constexpr int kSupportedTitle3 = 1;
 constexpr int kSupportedTitleV = 4;
 
 // What the file holds at one fact's address.
-FactFinding Examine(const PeImage& image, const CodeFact& fact) {
-  FactFinding finding{&fact, FilePlaceOf(image, fact.address, 4), FourBytesAt(image, fact.address)};
+FactFinding Examine(const pe::PeFile& image, const CodeFact& fact) {
+  FactFinding finding{&fact, pe::FilePlaceOf(image, fact.address, 4),
+                      pe::FourBytesAt(image, fact.address)};
   finding.matches = finding.found && *finding.found == fact.bytes;
   return finding;
 }
 
 }  // namespace
 
-BuildReport RecogniseBuild(const PeImage& image) {
+BuildReport RecogniseBuild(const pe::PeFile& image) {
   BuildReport report;
   report.facts.push_back(Examine(image, kTitle3Code));
   report.facts.push_back(Examine(image, kTitleVCode));

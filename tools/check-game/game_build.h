@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/check-game/pe_image.h"
+#include "pe/pe_file.h"
 
 namespace checkgame {
 
@@ -22,7 +22,7 @@ struct CodeFact {
 // What was found at one fact's address in the file.
 struct FactFinding {
   const CodeFact* fact;
-  std::optional<FilePlace> place;  // empty: not in the file
+  std::optional<pe::FilePlace> place;  // empty: not in the file
   std::optional<std::array<uint8_t, 4>> found;
   bool matches = false;
 };
@@ -39,7 +39,7 @@ struct BuildReport {
 };
 
 // Tests a program file's code bytes the way the two plug-ins do.
-BuildReport RecogniseBuild(const PeImage& image);
+BuildReport RecogniseBuild(const pe::PeFile& image);
 
 // "title V, the supported build, with the "lcs." marker", "unknown build", ...
 std::string DescribeBuild(const BuildReport& report);

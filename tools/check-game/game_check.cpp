@@ -57,7 +57,7 @@ bool IsOwnTool(const fs::path& path) {
 // Whether the program's code bytes name any build the plug-ins know.
 bool IsRecognised(const fs::path& path) {
   std::string error;
-  const std::optional<PeImage> image = ReadPeImage(path, error);
+  const std::optional<pe::PeFile> image = pe::ReadPeFile(path, error);
   if (!image) return false;
   const BuildReport report = RecogniseBuild(*image);
   return report.release != 0 || report.title3Code || report.titleVCode;
@@ -92,7 +92,7 @@ void AppendDetails(const BuildReport& report, std::string& out) {
 
 // "1.0.0.0", or why there is none.
 std::string VersionOf(const PluginCopy& copy) {
-  return copy.version ? "version " + standin::pe::VersionText(*copy.version)
+  return copy.version ? "version " + pe::VersionText(*copy.version)
                       : "no version (" + copy.noVersion + ")";
 }
 
@@ -108,7 +108,7 @@ std::string Copies(const std::vector<PluginCopy>& copies) {
 
 // What is wrong with the copies of one plug-in; whether one of them can be loaded.
 bool AppendCopyIssues(const std::string& file, const std::vector<PluginCopy>& copies,
-                      const standin::pe::FileVersion& ownVersion, Report& report) {
+                      const pe::FileVersion& ownVersion, Report& report) {
   bool loadable = false;
   for (const PluginCopy& copy : copies) {
     if (!copy.notLoadable.empty()) {
@@ -122,8 +122,7 @@ bool AppendCopyIssues(const std::string& file, const std::vector<PluginCopy>& co
                      " (copy " + file + " from the zip that check-game.exe came in over it)");
     } else if (*copy.version != ownVersion) {
       report.Warning(file + ": " + copy.path.string() + " is version " +
-                     standin::pe::VersionText(*copy.version) + ", not " +
-                     standin::pe::VersionText(ownVersion) +
+                     pe::VersionText(*copy.version) + ", not " + pe::VersionText(ownVersion) +
                      " like this check-game, which checks for its own release (copy " + file +
                      " from the zip that check-game.exe came in over it)");
     }
@@ -143,8 +142,7 @@ bool AppendCopyIssues(const std::string& file, const std::vector<PluginCopy>& co
 // One plug-in: whether it installs on this build, its copies and what is wrong with them;
 // whether it installs here and a copy can be loaded.
 bool AppendPlugin(const std::string& name, bool installs, const std::string& how,
-                  const fs::path& folder, const standin::pe::FileVersion& ownVersion,
-                  Report& report) {
+                  const fs::path& folder, const pe::FileVersion& ownVersion, Report& report) {
   const std::string file = name + ".asi";
   const std::vector<PluginCopy> copies = FindPluginCopies(folder, name);
   std::string line = file + ": " + how;
@@ -160,7 +158,7 @@ bool AppendPlugin(const std::string& name, bool installs, const std::string& how
 // Which plug-in installs on this build, and where its copies lie; a problem when none that
 // installs here lies where the loader looks.
 void AppendPlugins(const BuildReport& build, const fs::path& folder,
-                   const standin::pe::FileVersion& ownVersion, Report& report) {
+                   const pe::FileVersion& ownVersion, Report& report) {
   const std::string orvane =
       build.orvaneInstalls
           ? (build.title3Code ? "installs here (title 3)" : "installs here (title V)")
@@ -220,7 +218,7 @@ bool SameFolder(const fs::path& a, const fs::path& b) {
 
 // The game's own table, to compare the data file's group names with: none where Brenmoth does
 // not install, or the program does not hold the whole table.
-brenmoth::check::CheckOptions DataFileCheckOf(const fs::path& program, const PeImage& image) {
+brenmoth::check::CheckOptions DataFileCheckOf(const fs::path& program, const pe::PeFile& image) {
   brenmoth::check::CheckOptions options;
   std::string reason;
   if (std::optional<std::string> base = BuiltInTemplateText(image, reason)) {
@@ -360,7 +358,7 @@ int CheckInto(const CheckOptions& options, Report& report) {
   }
   report.Line(line);
   std::string error;
-  const std::optional<PeImage> image = ReadPeImage(*program, error);
+  const std::optional<pe::PeFile> image = pe::ReadPeFile(*program, error);
   if (!image) {
     report.Line("cannot read the program: " + error + " (name the game's program: --exe FILE)");
     return kNoGame;

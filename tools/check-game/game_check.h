@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/standin/pe/pe_resources.h"
+#include "pe/pe_file.h"
+#include "pe/pe_resources.h"
 #include "tools/check-game/game_build.h"
-#include "tools/check-game/pe_image.h"
 
 namespace checkgame {
 
@@ -48,7 +48,7 @@ struct CheckOptions {
   std::filesystem::path folder;
   std::optional<std::filesystem::path> executable;  // instead of searching the folder
   bool details = false;                             // list every address and its bytes
-  standin::pe::FileVersion ownVersion{};            // the release check-game belongs to
+  pe::FileVersion ownVersion{};                     // the release check-game belongs to
 };
 
 // Runs the whole check, printing the report lines into `out`; returns the exit status.

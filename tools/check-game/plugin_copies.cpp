@@ -4,8 +4,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "pe/pe_file.h"
 #include "tools/check-game/folder_entries.h"
-#include "tools/check-game/pe_image.h"
 
 namespace checkgame {
 
@@ -25,13 +25,13 @@ PluginCopy Examine(const fs::path& path) {
   PluginCopy copy;
   copy.path = path;
   std::string error;
-  const std::optional<PeImage> image = ReadPeImage(path, error);
+  const std::optional<pe::PeFile> image = pe::ReadPeFile(path, error);
   if (!image) {
     copy.notLoadable = error;
     return copy;
   }
-  standin::pe::FileVersion version{};
-  if (standin::pe::ReadFileVersion(image->bytes, &version, &copy.noVersion)) copy.version = version;
+  pe::FileVersion version{};
+  if (pe::ReadFileVersion(image->bytes, &version, &copy.noVersion)) copy.version = version;
   return copy;
 }
 
@@ -51,8 +51,8 @@ std::vector<PluginCopy> FindPluginCopies(const fs::path& folder, const std::stri
   return copies;
 }
 
-standin::pe::FileVersion ReleaseFileVersion(const std::string& release) {
-  standin::pe::FileVersion version{};
+pe::FileVersion ReleaseFileVersion(const std::string& release) {
+  pe::FileVersion version{};
   std::istringstream parts(release);
   std::string part;
   for (std::size_t i = 0; i < 3 && std::getline(parts, part, '.'); ++i) {

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/standin/pe/pe_resources.h"
+#include "pe/pe_resources.h"
 
 namespace checkgame {
 
 struct PluginCopy {
   std::filesystem::path path;
   std::string notLoadable;  // why the loader cannot load it; empty when it can
-  std::optional<standin::pe::FileVersion> version;
+  std::optional<pe::FileVersion> version;
   std::string noVersion;  // why it carries no version, when it carries none
 };
 
@@ -25,6 +25,6 @@ std::vector<PluginCopy> FindPluginCopies(const std::filesystem::path& folder,
                                          const std::string& name);
 
 // The version of a release ("1.0.0") as its files' version resources give it (1.0.0.0).
-standin::pe::FileVersion ReleaseFileVersion(const std::string& release);
+pe::FileVersion ReleaseFileVersion(const std::string& release);
 
 }  // namespace checkgame

@@ -4,8 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "pe/pe_file.h"
 #include "tools/check-game/folder_entries.h"
-#include "tools/check-game/pe_image.h"
 
 namespace checkgame {
 
@@ -45,7 +45,7 @@ LoaderCandidate Examine(const fs::path& path) {
   LoaderCandidate candidate;
   candidate.path = path;
   std::string error;
-  const std::optional<PeImage> image = ReadPeImage(path, error);
+  const std::optional<pe::PeFile> image = pe::ReadPeFile(path, error);
   if (!image) {
     candidate.whyNot = error;
     return candidate;

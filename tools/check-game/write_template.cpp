@@ -65,7 +65,7 @@ int WriteTemplateOfGame(const CheckOptions& options, const fs::path& output, std
     return kNoGame;
   }
   std::string error;
-  const std::optional<PeImage> image = ReadPeImage(program->string(), error);
+  const std::optional<pe::PeFile> image = pe::ReadPeFile(program->string(), error);
   if (!image) {
     out +=
         "cannot read the program " + program->string() + ": " + error + "; no template written\n";

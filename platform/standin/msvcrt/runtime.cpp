@@ -10,7 +10,7 @@
 
 #include "platform/standin/msvcrt/msvcrt.h"
 #include "platform/standin/msvcrt/runtime_state.h"
-#include "platform/standin/pe/pe_image_parts.h"
+#include "platform/standin/pe_loader/pe_image_parts.h"
 
 namespace standin::msvcrt {
 

@@ -16,6 +16,10 @@ WIN_IMPORT win::Bool CC_STDCALL SetDllDirectoryA(const char* folder);
 WIN_IMPORT void* CC_STDCALL VirtualAlloc(void* address, uint32_t size, win::Dword type,
                                          win::Dword protect);
 WIN_IMPORT win::Bool CC_STDCALL VirtualFree(void* address, uint32_t size, win::Dword type);
+WIN_IMPORT win::Dword CC_STDCALL GetCurrentProcessId();
+WIN_IMPORT win::Handle CC_STDCALL OpenProcess(win::Dword access, win::Bool inherit, win::Dword id);
+WIN_IMPORT win::Bool CC_STDCALL GetExitCodeProcess(win::Handle process, win::Dword* code);
+WIN_IMPORT win::Bool CC_STDCALL CloseHandle(win::Handle handle);
 }
 
 namespace platform_test {
@@ -31,33 +35,71 @@ fs::path ProgramFolder() {
   return fs::path(std::string(path, length)).parent_path();
 }
 
-// The file a module was loaded from, with backslashes.
-std::string FileOf(win::Module module) {
-  char path[1024] = {};
-  const win::Dword length = GetModuleFileNameA(module, path, sizeof path);
-  return std::string(path, length);
-}
-
-// Whether a path lies in a folder, both with backslashes, whatever their case.
-bool LiesIn(const std::string& path, const std::string& folder) {
-  if (path.size() <= folder.size() || path[folder.size()] != '\\') return false;
-  return std::equal(folder.begin(), folder.end(), path.begin(), [](char a, char b) {
+// Whether a path lies below a folder, without regard to case, as Windows compares paths.
+bool LiesBelow(const std::string& path, const std::string& folder) {
+  const auto same = [](char a, char b) {
     return std::tolower(static_cast<unsigned char>(a)) ==
            std::tolower(static_cast<unsigned char>(b));
-  });
+  };
+  return path.size() > folder.size() && path[folder.size()] == '\\' &&
+         std::equal(folder.begin(), folder.end(), path.begin(), same);
 }
 
-// Unloads every library the test loaded from its own folders, however many references it
-// holds, as the stand-in's build does after each test: the next test of the same process then
-// finds the libraries' names and base addresses free again.
-void UnloadLibrariesLoadedFrom(const fs::path& root) {
-  const std::string folder = WindowsFormOf(root);
-  for (const win::Module module : ListModules()) {
-    if (!LiesIn(FileOf(module), folder)) continue;
-    for (int reference = 0; reference < 64 && FreeLibrary(module); ++reference) {
-      const std::vector<win::Module> now = ListModules();
-      if (std::find(now.begin(), now.end(), module) == now.end()) break;
+// Gives back the references a test left on libraries from its folders: Windows keeps the file
+// of a mapped library from being deleted. A pinned library stays mapped, and its file with it.
+void FreeLibrariesBelow(const fs::path& folder) {
+  const std::string prefix = WindowsFormOf(folder);
+  for (int round = 0; round < 16; ++round) {
+    bool freed = false;
+    for (const win::Module module : ListModules()) {
+      char path[1024] = {};
+      const win::Dword length = GetModuleFileNameA(module, path, sizeof path);
+      if (LiesBelow(std::string(path, length), prefix)) freed |= FreeLibrary(module) != 0;
     }
+    if (!freed) return;
+  }
+}
+
+constexpr char kFoldersPrefix[] = "platform-tests-";
+
+// The folder of this test program's process: one each, so that processes running side by side
+// never remove each other's files.
+fs::path ProcessFolder() {
+  return fs::temp_directory_path() / (kFoldersPrefix + std::to_string(GetCurrentProcessId()));
+}
+
+// Whether the process with this id is still running.
+bool IsRunning(win::Dword id) {
+  constexpr win::Dword kQueryLimitedInformation = 0x1000;
+  constexpr win::Dword kStillActive = 259;
+  const win::Handle process = OpenProcess(kQueryLimitedInformation, win::kFalse, id);
+  if (process == nullptr) return false;
+  win::Dword code = 0;
+  const bool running = GetExitCodeProcess(process, &code) != 0 && code == kStillActive;
+  CloseHandle(process);
+  return running;
+}
+
+// Removes a folder and all it holds, read-only files too (which Windows will not delete).
+void RemoveFolder(const fs::path& folder) {
+  std::error_code ignored;
+  for (auto entry = fs::recursive_directory_iterator(folder, ignored);
+       entry != fs::recursive_directory_iterator(); entry.increment(ignored)) {
+    fs::permissions(entry->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(folder, ignored);
+}
+
+// Removes the folders of test processes that have ended: a library a test pinned keeps its
+// file until its process ends, so only a later process can remove it.
+void RemoveFoldersOfEndedProcesses() {
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(kFoldersPrefix)) continue;
+    const std::string id = name.substr(sizeof kFoldersPrefix - 1);
+    if (id.empty() || !std::all_of(id.begin(), id.end(), ::isdigit)) continue;
+    if (!IsRunning(static_cast<win::Dword>(std::stoul(id)))) RemoveFolder(entry.path());
   }
 }
 
@@ -129,16 +171,16 @@ bool RanInAProcessOfItsOwn() {
 }
 
 void LibraryFolderTest::SetUp() {
-  MakeFolders(fs::temp_directory_path() / "platform-tests");
+  RemoveFoldersOfEndedProcesses();
+  MakeFolders(ProcessFolder());
   SetDllDirectoryA(programFolder_.string().c_str());
 }
 
 void LibraryFolderTest::TearDown() {
-  UnloadLibrariesLoadedFrom(root_);
   SetDllDirectoryA(nullptr);
   fs::current_path(previousCurrentFolder_);
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
+  FreeLibrariesBelow(root_);
+  RemoveFolder(root_.parent_path());
 }
 
 // The Windows build has the PE fixtures only.

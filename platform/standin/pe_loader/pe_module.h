@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/standin/pe/pe_directories.h"
-#include "platform/standin/pe/pe_symbols.h"
+#include "pe/pe_directories.h"
+#include "pe/pe_symbols.h"
 #include "platform/win_api.h"
 
 namespace standin::detail {

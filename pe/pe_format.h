@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace standin::pe {
+namespace pe {
 
 constexpr uint16_t kDosMagic = 0x5A4D;           // "MZ"
 constexpr uint32_t kPeSignature = 0x00004550;    // "PE\0\0"
@@ -223,4 +223,4 @@ struct FixedFileInfo {
 static_assert(sizeof(FixedFileInfo) == 52);
 constexpr uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
 
-}  // namespace standin::pe
+}  // namespace pe

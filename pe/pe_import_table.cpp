@@ -1,7 +1,7 @@
 // The import directory: which DLLs an image needs and which slots receive their functions.
-#include "platform/standin/pe/pe_directories.h"
+#include "pe/pe_directories.h"
 
-namespace standin::pe {
+namespace pe {
 
 namespace {
 
@@ -79,4 +79,4 @@ bool ReadImports(std::span<const uint8_t> image, const Headers& headers,
   }
 }
 
-}  // namespace standin::pe
+}  // namespace pe

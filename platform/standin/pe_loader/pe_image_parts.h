@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/standin/pe/pe_module.h"
+#include "platform/standin/pe_loader/pe_module.h"
 
 namespace standin::detail {
 

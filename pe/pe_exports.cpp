@@ -1,7 +1,7 @@
 // The export directory: the functions an image offers by name and by ordinal.
-#include "platform/standin/pe/pe_directories.h"
+#include "pe/pe_directories.h"
 
-namespace standin::pe {
+namespace pe {
 
 namespace {
 
@@ -72,4 +72,4 @@ uint32_t FindExportByOrdinal(const Exports& exports, uint32_t ordinal) {
   return index < exports.functionRvas.size() ? exports.functionRvas[index] : 0;
 }
 
-}  // namespace standin::pe
+}  // namespace pe

@@ -4,8 +4,8 @@
 
 #include "platform/standin/image_pages.h"
 #include "platform/standin/module_table.h"
-#include "platform/standin/pe/pe_image_parts.h"
-#include "platform/standin/pe/pe_module.h"
+#include "platform/standin/pe_loader/pe_image_parts.h"
+#include "platform/standin/pe_loader/pe_module.h"
 #include "platform/standin/proc_maps.h"
 
 namespace standin::detail {

@@ -1,9 +1,9 @@
 // Base relocations: the addresses to adjust when an image cannot sit at its preferred base.
 #include <cstring>
 
-#include "platform/standin/pe/pe_directories.h"
+#include "pe/pe_directories.h"
 
-namespace standin::pe {
+namespace pe {
 
 namespace {
 
@@ -91,4 +91,4 @@ void ApplyRelocations(std::span<uint8_t> image, const std::vector<Relocation>& r
   }
 }
 
-}  // namespace standin::pe
+}  // namespace pe

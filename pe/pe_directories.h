@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/standin/pe/pe_headers.h"
+#include "pe/pe_headers.h"
 
-namespace standin::pe {
+namespace pe {
 
 // Limits that keep a hostile file from making the loader work for ever.
 constexpr uint32_t kMaxImportedModules = 1024;
@@ -86,4 +86,4 @@ struct TlsInfo {
 bool ReadTls(std::span<const uint8_t> image, const Headers& headers, TlsInfo* tls,
              std::string* problem);
 
-}  // namespace standin::pe
+}  // namespace pe

@@ -1,8 +1,8 @@
-#include "platform/standin/pe/pe_symbols.h"
+#include "pe/pe_symbols.h"
 
 #include <cctype>
 
-namespace standin::pe {
+namespace pe {
 
 namespace {
 
@@ -83,4 +83,4 @@ std::string LinuxSpelling(const std::string& coffName) {
   return name.substr(0, at);
 }
 
-}  // namespace standin::pe
+}  // namespace pe

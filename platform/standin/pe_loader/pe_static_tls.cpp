@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/standin/pe/pe_image_parts.h"
+#include "platform/standin/pe_loader/pe_image_parts.h"
 #include "platform/standin/thread_block.h"
 
 namespace standin::detail {

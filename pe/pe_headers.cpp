@@ -1,9 +1,9 @@
-#include "platform/standin/pe/pe_headers.h"
+#include "pe/pe_headers.h"
 
 #include <algorithm>
 #include <cstdio>
 
-namespace standin::pe {
+namespace pe {
 
 namespace {
 
@@ -263,4 +263,4 @@ std::string Hex(uint64_t value) {
   return text;
 }
 
-}  // namespace standin::pe
+}  // namespace pe

@@ -1,7 +1,7 @@
 // The TLS directory: a module's thread-local data template, its index slot and its callbacks.
-#include "platform/standin/pe/pe_directories.h"
+#include "pe/pe_directories.h"
 
-namespace standin::pe {
+namespace pe {
 
 namespace {
 
@@ -78,4 +78,4 @@ bool ReadTls(std::span<const uint8_t> image, const Headers& headers, TlsInfo* tl
   return ReadCallbacks(image, headers, directory.addressOfCallBacks, tls, problem);
 }
 
-}  // namespace standin::pe
+}  // namespace pe

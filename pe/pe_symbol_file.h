@@ -9,12 +9,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
-#include "platform/standin/pe/pe_headers.h"
-#include "platform/standin/pe/pe_symbols.h"
+#include "pe/pe_headers.h"
+#include "pe/pe_symbols.h"
 
-namespace standin::pe {
+namespace pe {
 
 // The places a PE file's symbol file may lie, in the order they are tried: NAME.debug beside the
 // file (where a copy of the file takes its symbols along), then in the `symbols` folder beside
@@ -39,8 +40,13 @@ std::filesystem::path FindSymbolFile(const std::filesystem::path& file, const He
 // symbol table, is no PE file, or no symbol file fits it. A copy of the file takes this along.
 std::filesystem::path SymbolFileOf(const std::filesystem::path& file);
 
+// Why a PE file's symbols cannot be had, for a message: it keeps no symbol table of its own and
+// no symbol file of its build lies in any of the places looked in, which it names. Empty when
+// the file has symbols, or is no PE file.
+std::string MissingSymbolFile(const std::filesystem::path& file);
+
 // A PE file's symbols: its own COFF symbol table, else that of its symbol file; none when it
 // has neither (or either cannot be read).
 std::vector<CoffSymbol> ReadSymbolsOf(const std::filesystem::path& file);
 
-}  // namespace standin::pe
+}  // namespace pe

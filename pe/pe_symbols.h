@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/standin/pe/pe_headers.h"
+#include "pe/pe_headers.h"
 
-namespace standin::pe {
+namespace pe {
 
 // A symbol defined in one of the image's sections, with its RVA.
 struct CoffSymbol {
@@ -29,4 +29,4 @@ bool ReadCoffSymbols(std::span<const uint8_t> file, const Headers& headers,
 // stay as they are.
 std::string LinuxSpelling(const std::string& coffName);
 
-}  // namespace standin::pe
+}  // namespace pe

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/standin/pe/pe_format.h"
+#include "pe/pe_format.h"
 
-namespace standin::pe {
+namespace pe {
 
 // The largest image this loader maps; the shipped plug-ins need well under 1 MiB.
 constexpr uint32_t kMaxImageSize = 256u << 20;
@@ -72,4 +72,4 @@ bool ReadString(std::span<const uint8_t> bytes, uint64_t offset, std::string* te
 // "0x1F00": hexadecimal for messages.
 std::string Hex(uint64_t value);
 
-}  // namespace standin::pe
+}  // namespace pe

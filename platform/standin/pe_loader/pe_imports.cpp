@@ -3,7 +3,7 @@
 
 #include "platform/standin/builtin_dlls.h"
 #include "platform/standin/module_table.h"
-#include "platform/standin/pe/pe_image_parts.h"
+#include "platform/standin/pe_loader/pe_image_parts.h"
 
 namespace standin::detail {
 

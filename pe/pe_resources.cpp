@@ -1,8 +1,8 @@
-#include "platform/standin/pe/pe_resources.h"
+#include "pe/pe_resources.h"
 
 #include <vector>
 
-namespace standin::pe {
+namespace pe {
 
 namespace {
 
@@ -114,4 +114,4 @@ bool ReadFileVersion(std::span<const uint8_t> file, FileVersion* version, std::s
   return ReadVersionResource(image, headers, version, problem);
 }
 
-}  // namespace standin::pe
+}  // namespace pe

@@ -1,9 +1,9 @@
-#include "platform/standin/pe/pe_symbol_file.h"
+#include "pe/pe_symbol_file.h"
 
 #include <fstream>
 #include <iterator>
 
-namespace standin::pe {
+namespace pe {
 
 namespace {
 
@@ -107,6 +107,21 @@ std::filesystem::path SymbolFileOf(const std::filesystem::path& file) {
   return FindSymbolFile(file, headers);
 }
 
+std::string MissingSymbolFile(const std::filesystem::path& file) {
+  Headers headers;
+  std::vector<CoffSymbol> symbols;
+  if (!ReadFileSymbols(FileBytes(file), &headers, &symbols) || !symbols.empty()) return "";
+  if (!FindSymbolFile(file, headers).empty()) return "";
+  const std::vector<std::filesystem::path> places = SymbolFilePlaces(file);
+  std::string looked;
+  for (const std::filesystem::path& place : places) {
+    looked += (looked.empty() ? "" : " nor at ") + place.string();
+  }
+  return file.filename().string() + " keeps no symbols of its own, and its symbol file (" +
+         places.front().filename().string() + " from the same build) is neither at " + looked +
+         ": put it beside the plug-in";
+}
+
 std::vector<CoffSymbol> ReadSymbolsOf(const std::filesystem::path& file) {
   Headers headers;
   std::vector<CoffSymbol> symbols;
@@ -120,4 +135,4 @@ std::vector<CoffSymbol> ReadSymbolsOf(const std::filesystem::path& file) {
   return symbols;
 }
 
-}  // namespace standin::pe
+}  // namespace pe

@@ -9,9 +9,9 @@
 #include <span>
 #include <string>
 
-#include "platform/standin/pe/pe_headers.h"
+#include "pe/pe_headers.h"
 
-namespace standin::pe {
+namespace pe {
 
 // The four parts of a file version (major, minor, patch, build).
 using FileVersion = std::array<uint16_t, 4>;
@@ -27,4 +27,4 @@ bool ReadVersionResource(std::span<const uint8_t> image, const Headers& headers,
 // The same for a PE file's bytes: its headers read, its sections laid out as an image.
 bool ReadFileVersion(std::span<const uint8_t> file, FileVersion* version, std::string* problem);
 
-}  // namespace standin::pe
+}  // namespace pe

@@ -1,5 +1,5 @@
 // What the loader calls in a PE module: its TLS callbacks and entry point, and its exports.
-#include "platform/standin/pe/pe_module.h"
+#include "platform/standin/pe_loader/pe_module.h"
 #include "platform/standin/thread_block.h"
 
 namespace standin::detail {
