@@ -20,7 +20,7 @@ addr2line=i686-w64-mingw32-addr2line
 cxxfilt=i686-w64-mingw32-c++filt
 
 usage() {
-  echo "usage: scripts/where.sh SYMBOLS PLUGIN+OFFSET (for example: dist/Orvane-Brenmoth-1.0.0-symbols.zip Orvane.asi+0x1a2b)" >&2
+  echo "usage: scripts/where.sh SYMBOLS PLUGIN+OFFSET (for example: dist/Orvane-Brenmoth-1.1.0-symbols.zip Orvane.asi+0x1a2b)" >&2
   exit 2
 }
 refuse() {
