@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "bench/process_hooks.h"
-#include "host_sim/host_image.h"
-#include "host_sim/host_scene.h"
+#include "host_sim/core/host_image.h"
+#include "host_sim/core/host_scene.h"
 #include "platform/standin/standin.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string>
 
+#include "host_sim/core/host_functions.h"
+#include "host_sim/core/host_image.h"
 #include "host_sim/drive/geometry.h"
-#include "host_sim/host_functions.h"
-#include "host_sim/host_image.h"
 #include "host_sim/platform/host_platform.h"
-#include "host_sim/plugin_symbols.h"
+#include "host_sim/plugins/plugin_symbols.h"
 #include "platform/win_api.h"
 
 namespace hostsim::drive {

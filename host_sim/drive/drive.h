@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "host_sim/core/host_image.h"
+#include "host_sim/core/host_scene.h"
 #include "host_sim/drive/motion.h"
 #include "host_sim/drive/scenario.h"
 #include "host_sim/drive/trace.h"
-#include "host_sim/host_image.h"
-#include "host_sim/host_scene.h"
 #include "outside_libs/debugmenu/debugmenu_standin.h"
 #include "outside_libs/ginput/ginput_standin.h"
 

@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "host_sim/host_image.h"
-#include "host_sim/world.h"
+#include "host_sim/core/host_image.h"
+#include "host_sim/core/world.h"
 
 namespace hostsim::drive {
 
