@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <deque>
 
+#include "host_sim/calls/call_record.h"
 #include "host_sim/calls/caller_words.h"
-#include "host_sim/core/host_functions.h"
 #include "platform/win_api.h"
 
 namespace hostsim {
@@ -113,7 +113,8 @@ void CheckBody(const HostSignature& signature) {
 
 void CC_CDECL EntryArrived(const HostSignature* signature) {
   const CallReading reading = ReadCall(scratch.returnAddress, signature->form == HostForm::Free);
-  current = CurrentCall{signature, reading.words, reading.removal, Host().calls.size(), {}};
+  current =
+      CurrentCall{signature, reading.words, reading.removal, HostCallRecord().calls.size(), {}};
   CheckWords(*signature);
   CheckRemoval(*signature);
   CheckObject(*signature);
@@ -121,10 +122,12 @@ void CC_CDECL EntryArrived(const HostSignature* signature) {
 
 void CC_CDECL EntryReturned(const HostSignature* signature) {
   CheckBody(*signature);
-  for (std::size_t i = current.firstRecord; i < Host().calls.size(); ++i) {
-    if (Host().calls[i].name == signature->name) Host().calls[i].problems = current.problems;
+  for (std::size_t i = current.firstRecord; i < HostCallRecord().calls.size(); ++i) {
+    if (HostCallRecord().calls[i].name == signature->name)
+      HostCallRecord().calls[i].problems = current.problems;
   }
-  for (std::string& problem : current.problems) Host().callProblems.push_back(std::move(problem));
+  for (std::string& problem : current.problems)
+    HostCallRecord().callProblems.push_back(std::move(problem));
   current = CurrentCall{};
 }
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "host_sim/calls/x86_code.h"
-#include "host_sim/core/host_image.h"
+#include "host_sim/core/host_memory.h"
 #include "platform/win_api.h"
 
 namespace hostsim {
@@ -118,7 +118,7 @@ struct DataPool {
   uint32_t Put(const void* bytes, uint32_t size, uint32_t alignment) {
     next = (next + alignment - 1) & ~(alignment - 1);
     if (next + size > kAnimDataPoolEnd) throw std::logic_error("anim-group data pool overflow");
-    std::memcpy(HostImage::At(next), bytes, size);
+    std::memcpy(HostMemory::At(next), bytes, size);
     const uint32_t address = next;
     next += size;
     return address;
@@ -166,7 +166,7 @@ void WriteTable() {
   uint32_t entry = kAnimGroupTable;
   for (const BuiltInGroup& group : BuiltInAnimGroups()) {
     const EntryWords words = WriteGroupData(pool, group);
-    std::memcpy(HostImage::At(entry), &words, sizeof words);
+    std::memcpy(HostMemory::At(entry), &words, sizeof words);
     entry += kAnimGroupEntrySize;
   }
 }
@@ -282,9 +282,9 @@ void ReadAnims(HostGroupView& view, uint32_t group, uint32_t names) {
     if (descriptor != descriptors + 8 * anim && view.disagreement.empty()) {
       view.disagreement = "the two descriptor routines disagree";
     }
-    view.anims.push_back({TextAt(HostImage::Read<uint32_t>(names + 4 * anim)),
-                          HostImage::Read<int32_t>(descriptor),
-                          HostImage::Read<uint16_t>(descriptor + 4)});
+    view.anims.push_back({TextAt(HostMemory::Read<uint32_t>(names + 4 * anim)),
+                          HostMemory::Read<int32_t>(descriptor),
+                          HostMemory::Read<uint16_t>(descriptor + 4)});
   }
 }
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "host_sim/calls/host_entry.h"
-#include "host_sim/core/host_image.h"
+#include "host_sim/core/host_memory.h"
 #include "platform/win_api.h"
 
 namespace hostsim {
@@ -14,6 +14,10 @@ namespace hostsim {
 HostState& Host() {
   static HostState state;
   return state;
+}
+
+CallRecord& HostCallRecord() {
+  return Host();
 }
 
 void ResetHostState() {
@@ -50,7 +54,7 @@ T* Pointer(uint32_t address) {
 // The supported title whose image is mapped, known by its start-up bytes.
 const TitleTables& RunningTitle() {
   for (const TitleTables* tables : {&Title3Tables(), &TitleVTables()}) {
-    if (HostImage::Read<uint32_t>(tables->signatureAddress) == tables->signatureValue) {
+    if (HostMemory::Read<uint32_t>(tables->signatureAddress) == tables->signatureValue) {
       return *tables;
     }
   }
@@ -160,7 +164,7 @@ uint8_t CC_CDECL LineOfSight(uint32_t start, ...) {
   // The start may be the hit record itself: read both points before writing.
   const Vec3 from = ReadVec(args[0]);
   const Vec3 to = ReadVec(args[1]);
-  const uint32_t ignored = HostImage::Read<uint32_t>(RunningTitle().lineOfSightIgnore);
+  const uint32_t ignored = HostMemory::Read<uint32_t>(RunningTitle().lineOfSightIgnore);
   const std::optional<LineHit> hit = TraceLine(Host().world, from, to, ignored);
   const uint32_t record = args[2];
   const uint32_t entityOut = args[3];
@@ -179,7 +183,7 @@ void* CC_CDECL SphereTest(float x, float y, float z, float radius, uint32_t f1, 
   const std::optional<SphereHit> hit = TouchSphere(Host().world, {x, y, z}, radius);
   call.values.push_back(AddressValue("result", hit ? hit->entity : 0));
   if (!hit) return nullptr;
-  HostImage::Poke<Vec3>(RunningTitle().sphereHitPoint, hit->point);
+  HostMemory::Poke<Vec3>(RunningTitle().sphereHitPoint, hit->point);
   call.values.push_back(FloatsValue("contactPoint", hit->point.data(), 3));
   return Pointer<void>(hit->entity);
 }

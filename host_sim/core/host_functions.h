@@ -18,48 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "host_sim/calls/call_record.h"
 #include "host_sim/calls/host_entry.h"
 #include "host_sim/core/title_tables.h"
 #include "host_sim/core/world.h"
 
 namespace hostsim {
 
-// A value a host function gave back, by how to show it.
-enum class ValueKind {
-  Flag,     // an 8-bit boolean
-  Integer,  // a signed integer
-  Address,  // a host address (0 for null)
-  Floats,   // one or more floats
-};
-
-struct HostValue {
-  // "result", "hitPoint", "hitEntity", "contactPoint", "levelGiven", "level", "rows", ...
-  std::string name;
-  ValueKind kind;
-  std::vector<uint32_t> words;  // Integer: the value as a signed 32-bit word
-};
-
-// One call of a host function, with the object (member calls) and the
-// argument words as they arrived.
-struct HostCall {
-  std::string name;
-  uint32_t object = 0;
-  std::vector<uint32_t> args;
-  // Bit i set: argument word i is a float.
-  uint32_t floatArgs = 0;
-  // The number of argument words the caller pushed (caller_words.h), or -1
-  // when its code could not be read. `args` holds at least the words the
-  // host function takes on the running title, and more when the caller
-  // pushed more.
-  int argWords = -1;
-  // The result (if the function has one), then what it wrote back.
-  std::vector<HostValue> values;
-  // What was wrong with the call (host_entry.h), one message each.
-  std::vector<std::string> problems;
-};
-
-// What the host's functions answer and what they have seen.
-struct HostState {
+// What the host's functions answer and what they have seen; the calls they were given are its
+// call record (call_record.h).
+struct HostState : CallRecord {
   // Pad answers: the four look controls, the orbit stick and the steering stick.
   uint8_t padQuery[4] = {0, 0, 0, 0};
   int16_t orbitX = 0;
@@ -68,12 +36,6 @@ struct HostState {
 
   // What the line, sphere and water tests answer from.
   HostWorld world;
-
-  // Calls of the host functions behind the plug-in's thunks, in order.
-  std::vector<HostCall> calls;
-  // Every wrong call of a host function since the host was built, one message
-  // each naming the function (host_entry.h); kept until someone reads them.
-  std::vector<std::string> callProblems;
 
   // The host's own routines that the hooks replace or chain to.
   int hostFollowUpdates = 0;

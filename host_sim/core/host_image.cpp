@@ -156,10 +156,6 @@ HostImage::~HostImage() {
   platform::UnmapFixed(kImageBase, kImageEnd - kImageBase);
 }
 
-void HostImage::PokeBytes(uint32_t address, const void* bytes, uint32_t size) {
-  platform::WriteIgnoringProtection(address, bytes, size);
-}
-
 void HostImage::BuildTitle(const TitleTables& tables) {
   tables_ = &tables;
   const bool title3 = &tables == &Title3Tables();

@@ -6,13 +6,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host_sim/calls/call_sites.h"
+#include "host_sim/core/host_memory.h"
 #include "host_sim/core/title_tables.h"
 
 namespace hostsim {
@@ -43,17 +43,9 @@ bool IsTitle3(HostKind kind);  // the supported title-3 build, in either layout
 bool IsTitleV(HostKind kind);  // the supported title-V build, with or without the marker
 bool HasCopyOnWriteSections(HostKind kind);  // the -protected layout
 
-// The fixed range every host image occupies.
-constexpr uint32_t kImageBase = 0x400000;
-constexpr uint32_t kImageEnd = 0xA20000;
-
-// Where the simulator puts its own code (caller routines, stubs) inside the
-// image: an area the titles' listed addresses never use.
-constexpr uint32_t kSimCodeBase = 0x410000;
-constexpr uint32_t kSimCodeEnd = 0x440000;
-
 // Maps the image for one host and builds its code and data. One per process.
-class HostImage {
+// Host memory (host_memory.h) is reached through the image too: HostImage::Read, ::Poke.
+class HostImage : public HostMemory {
  public:
   explicit HostImage(HostKind kind);
   ~HostImage();
@@ -74,22 +66,6 @@ class HostImage {
 
   // The render-camera object the host's pointer variable holds.
   static constexpr uint32_t kRenderCamera = 0x9E0000;
-
-  // Host memory by host address.
-  static uint8_t* At(uint32_t address) { return reinterpret_cast<uint8_t*>(address); }
-  template <class T>
-  static T Read(uint32_t address) {
-    T value;
-    std::memcpy(&value, At(address), sizeof value);
-    return value;
-  }
-  // Writes as the host itself would, whatever the page protection (set-up and
-  // host behaviour only; plug-ins must bracket their writes).
-  template <class T>
-  static void Poke(uint32_t address, T value) {
-    PokeBytes(address, &value, sizeof value);
-  }
-  static void PokeBytes(uint32_t address, const void* bytes, uint32_t size);
 
  private:
   void BuildTitle(const TitleTables& tables);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "host_sim/core/host_image.h"
+#include "host_sim/core/host_memory.h"
 #include "host_sim/core/host_records.h"
 
 namespace hostsim {
@@ -17,7 +17,7 @@ constexpr uint8_t kGeometryKind = 1;
 
 // Gives a record in the image its kind byte.
 void PlaceRecord(uint32_t record, uint8_t kind) {
-  HostImage::Poke<uint8_t>(record + kEntityTypeAndStatus, static_cast<uint8_t>(kind & 7));
+  HostMemory::Poke<uint8_t>(record + kEntityTypeAndStatus, static_cast<uint8_t>(kind & 7));
 }
 
 // Whether the box holds the point (its faces included).
