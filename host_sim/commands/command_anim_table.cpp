@@ -8,6 +8,7 @@
 #include "host_sim/commands/commands.h"
 #include "host_sim/core/anim_groups.h"
 #include "host_sim/core/host_image.h"
+#include "host_sim/session/host_session.h"
 
 namespace hostsim {
 
@@ -24,7 +25,7 @@ std::string AbsolutePath(const std::string& path) {
 // table.
 int RunAnimTable(const std::string& gameDir, const std::string& plugin, int frees) {
   const std::string pluginPath = AbsolutePath(plugin);
-  HostImage image(HostKind::TitleV);
+  HostSession session(HostKind::TitleV);
   // The plug-in finds its data file in the current folder, as in the game. A
   // folder that cannot be entered, missing ones included, ends here with 2.
   std::error_code error;
@@ -33,10 +34,9 @@ int RunAnimTable(const std::string& gameDir, const std::string& plugin, int free
     std::fprintf(stderr, "cannot enter the game folder %s\n", gameDir.c_str());
     return 2;
   }
-  void* module = LoadPlugin(pluginPath);
+  void* module = session.Load(pluginPath);
   if (module == nullptr) {
-    std::fprintf(stderr, "host-sim anim-table: %s\n",
-                 PluginLoadFailure(pluginPath, HostKind::TitleV).c_str());
+    std::fprintf(stderr, "host-sim anim-table: %s\n", session.LoadFailure(pluginPath).c_str());
     return 1;
   }
   for (int free = 1; free <= frees; ++free) {

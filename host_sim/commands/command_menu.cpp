@@ -17,6 +17,7 @@
 #include "host_sim/core/host_image.h"
 #include "host_sim/core/host_scene.h"
 #include "host_sim/platform/host_platform.h"
+#include "host_sim/session/host_session.h"
 #include "outside_libs/debugmenu/debugmenu_standin.h"
 #include "outside_libs/ginput/ginput_standin.h"
 #include "platform/win_api.h"
@@ -176,6 +177,40 @@ void PrintMenu(const MenuOptions& options) {
   }
 }
 
+// Loads the pad libraries and the plug-in from the staged game folder into one host, runs the
+// binder call, prints the menu and runs the follow frames.
+int RunMenuHost(HostKind kind, const MenuOptions& options, const fs::path& game) {
+  HostSession session(kind, game.string());
+  // The game's loader has loaded the gamepad libraries before the camera plug-in.
+  std::vector<win::Module> pads;
+  for (const std::string& variant : options.ginput) {
+    pads.push_back(session.Load((game / GInputVariants().at(variant)).string()));
+  }
+  const bool loaded = session.Load((game / "Orvane.asi").string()) != nullptr;
+  std::printf("host: %s\nload: %s\n", HostKindName(kind), loaded ? "ok" : "failed");
+  if (!loaded && !PluginFileFault().empty()) {
+    std::fprintf(stderr, "host-sim menu: %s\n", session.LoadFailure(options.plugin).c_str());
+  }
+  int exitCode = loaded ? 0 : 1;
+  if (loaded) {
+    const CallOutcome outcome = RunCaller(session.image().binderCaller(), 0, {});
+    std::printf("binder call: returned 0x%08X%s, stack %s\n", outcome.result,
+                outcome.result == kBinderTargetResult ? " (the host's former target)" : "",
+                outcome.stackDelta == 0 ? "balanced" : "UNBALANCED");
+    if (outcome.stackDelta != 0) exitCode = 1;
+    PrintMenu(options);
+
+    const HostScene& scene = session.scene();
+    for (int frame = 0; frame < options.frames; ++frame) scene.CallFollow();
+    std::printf("follow frames: %d\n", options.frames);
+    for (std::size_t i = 0; i < pads.size(); ++i) {
+      PrintPadLibrary(GInputVariants().at(options.ginput[i]), pads[i]);
+    }
+  }
+  session.UnloadLibraries();
+  return exitCode;
+}
+
 int RunMenu(HostKind kind, const MenuOptions& options) {
   GameFolder game;
   if (!StageGameFolder(game, options)) {
@@ -184,37 +219,7 @@ int RunMenu(HostKind kind, const MenuOptions& options) {
   }
   const fs::path previousFolder = fs::current_path();
   fs::current_path(game.path());
-  platform::SetLibraryFolder(game.path().string());
-
-  HostImage image(kind);
-  // The game's loader has loaded the gamepad libraries before the camera plug-in.
-  std::vector<win::Module> pads;
-  for (const std::string& variant : options.ginput) {
-    pads.push_back(LoadPlugin((game.path() / GInputVariants().at(variant)).string()));
-  }
-  const bool loaded = LoadPlugin((game.path() / "Orvane.asi").string()) != nullptr;
-  std::printf("host: %s\nload: %s\n", HostKindName(kind), loaded ? "ok" : "failed");
-  if (!loaded && !PluginFileFault().empty()) {
-    std::fprintf(stderr, "host-sim menu: %s\n", PluginLoadFailure(options.plugin, kind).c_str());
-  }
-  int exitCode = loaded ? 0 : 1;
-  if (loaded) {
-    const CallOutcome outcome = RunCaller(image.binderCaller(), 0, {});
-    std::printf("binder call: returned 0x%08X%s, stack %s\n", outcome.result,
-                outcome.result == kBinderTargetResult ? " (the host's former target)" : "",
-                outcome.stackDelta == 0 ? "balanced" : "UNBALANCED");
-    if (outcome.stackDelta != 0) exitCode = 1;
-    PrintMenu(options);
-
-    HostScene scene(image);
-    for (int frame = 0; frame < options.frames; ++frame) scene.CallFollow();
-    std::printf("follow frames: %d\n", options.frames);
-    for (std::size_t i = 0; i < pads.size(); ++i) {
-      PrintPadLibrary(GInputVariants().at(options.ginput[i]), pads[i]);
-    }
-  }
-  platform::UnloadLibraries();
-  platform::SetLibraryFolder("");
+  const int exitCode = RunMenuHost(kind, options, game.path());
   fs::current_path(previousFolder);
   return exitCode;
 }

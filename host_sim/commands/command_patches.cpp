@@ -15,6 +15,7 @@
 #include "host_sim/platform/host_platform.h"
 #include "host_sim/plugins/plugin_symbols.h"
 #include "host_sim/plugins/plugin_version.h"
+#include "host_sim/session/host_session.h"
 #include "platform/win_api.h"
 
 namespace hostsim {
@@ -39,19 +40,19 @@ std::string LcsVariantOf(void* module) {
   return flag != nullptr ? std::to_string(*flag) : "unknown";
 }
 
-void PrintWrites() {
-  for (const platform::HostWrite& write : platform::RecordedWrites()) {
+void PrintWrites(const HostSession& session) {
+  for (const platform::HostWrite& write : session.writes()) {
     std::printf("0x%08X %zu %s -> %s\n", write.address, write.before.size(),
                 HexBytes(write.before).c_str(), HexBytes(write.after).c_str());
   }
 }
 
 int RunPatches(HostKind kind, const std::string& plugin) {
-  HostImage image(kind);
-  platform::StartWriteRecord();
-  void* module = LoadPlugin(plugin);
+  HostSession session(kind);
+  session.StartRecordingWrites();
+  void* module = session.Load(plugin);
   if (module == nullptr && !PluginFileFault().empty()) {
-    std::fprintf(stderr, "host-sim patches: %s\n", PluginLoadFailure(plugin, kind).c_str());
+    std::fprintf(stderr, "host-sim patches: %s\n", session.LoadFailure(plugin).c_str());
     return 1;
   }
   std::printf("version: %s\n", PluginVersion(plugin).c_str());
@@ -59,7 +60,7 @@ int RunPatches(HostKind kind, const std::string& plugin) {
   if (module != nullptr && IsTitleV(kind)) {
     std::printf("lcsVariant: %s\n", LcsVariantOf(module).c_str());
   }
-  PrintWrites();
+  PrintWrites(session);
   return 0;
 }
 
@@ -94,17 +95,16 @@ int RunGameFolder(HostKind kind, const std::string& gameDir) {
     std::fprintf(stderr, "host-sim patches: no .asi file in the game folder %s\n", gameDir.c_str());
     return 2;
   }
-  HostImage image(kind);
-  platform::SetLibraryFolder(std::filesystem::current_path().string());
-  platform::StartWriteRecord();
+  HostSession session(kind, std::filesystem::current_path().string());
+  session.StartRecordingWrites();
   void* orvane = nullptr;
   for (const std::filesystem::path& plugin : plugins) {
     // By its full path, as a loader names what it found: a bare name would be looked for in
     // host-sim's own folder first, which holds the built plug-ins.
     const std::string path = std::filesystem::absolute(plugin).string();
-    void* module = LoadPlugin(path);
+    void* module = session.Load(path);
     if (module == nullptr && !PluginFileFault().empty()) {
-      std::fprintf(stderr, "host-sim patches: %s\n", PluginLoadFailure(path, kind).c_str());
+      std::fprintf(stderr, "host-sim patches: %s\n", session.LoadFailure(path).c_str());
       return 1;
     }
     std::printf("load %s: %s\n", plugin.filename().string().c_str(),
@@ -114,7 +114,7 @@ int RunGameFolder(HostKind kind, const std::string& gameDir) {
   if (orvane != nullptr && IsTitleV(kind)) {
     std::printf("lcsVariant: %s\n", LcsVariantOf(orvane).c_str());
   }
-  PrintWrites();
+  PrintWrites(session);
   if (IsTitleV(kind)) {
     const std::vector<HostGroupView> groups = ReadTableThroughHostCode();
     const auto disagreeing = std::count_if(groups.begin(), groups.end(), [](const auto& group) {

@@ -8,14 +8,15 @@
 #include "host_sim/commands/commands.h"
 #include "host_sim/core/host_image.h"
 #include "host_sim/core/program_file.h"
+#include "host_sim/session/host_session.h"
 
 namespace hostsim {
 
 namespace {
 
 int RunProgramFile(HostKind kind, const std::string& output) {
-  const HostImage image(kind);
-  const std::vector<uint8_t> bytes = ProgramFileBytes(image);
+  const HostSession session(kind);
+  const std::vector<uint8_t> bytes = ProgramFileBytes(session.image());
   std::ofstream file(output, std::ios::binary);
   file.write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));

@@ -12,6 +12,7 @@
 #include "host_sim/frames/frames.h"
 #include "host_sim/platform/host_platform.h"
 #include "host_sim/plugins/plugin_symbols.h"
+#include "host_sim/session/host_session.h"
 #include "outside_libs/ginput/ginput_standin.h"
 #include "platform/win_api.h"
 
@@ -173,8 +174,8 @@ void UpdateScript(ScriptedAnswers& script, const FrameInput& frame) {
 }
 
 // Loads the stand-in pad library and sets what its pad answers.
-void LoadGInput(const GInputSetup& setup, const std::string& path) {
-  void* module = LoadPlugin(path);
+void LoadGInput(HostSession& host, const GInputSetup& setup, const std::string& path) {
+  void* module = host.Load(path);
   if (module == nullptr) throw std::runtime_error("cannot load the outside pad library " + path);
   GInputStandinApi api;
   const auto lookup = [module](const char* name) {
@@ -199,11 +200,11 @@ void ApplySettings(void* module, const FramesSetup& setup) {
 // One run: the host, its scene, the frame stack and what carries from frame to frame.
 struct FrameRun {
   explicit FrameRun(const FramesSetup& setup)
-      : keys(KeysFor(IsTitle3(setup.host))), image(setup.host), scene(image) {}
+      : keys(KeysFor(IsTitle3(setup.host))), host(setup.host), scene(host.scene()) {}
 
   std::vector<FrameKey> keys;
-  HostImage image;
-  HostScene scene;
+  HostSession host;
+  HostScene& scene;
   FrameStack stack;
   PluginGlobals globals;
   ScriptedAnswers answers;
@@ -222,7 +223,7 @@ Json RunFrame(FrameRun& run, const FrameInput& frame) {
   Host().calls.clear();
   Json smoothing = Json::array();
   for (const SmoothingCall& call : frame.smoothing) {
-    smoothing.push_back(RunSmoothing(run.image, run.scene, call));
+    smoothing.push_back(RunSmoothing(run.host.image(), run.scene, call));
   }
   FollowJob job{&run.scene, 0, nullptr};
   run.stack.Run(&RunFollowJob, &job);
@@ -239,12 +240,10 @@ Json RunFrame(FrameRun& run, const FrameInput& frame) {
 
 void RunFrames(const FrameScript& script, const FramesOptions& options, std::ostream& out) {
   FrameRun run(script.setup);
-  void* module = LoadPlugin(options.plugin);
-  if (module == nullptr) {
-    throw std::runtime_error(PluginLoadFailure(options.plugin, script.setup.host));
-  }
+  void* module = run.host.Load(options.plugin);
+  if (module == nullptr) throw std::runtime_error(run.host.LoadFailure(options.plugin));
   ApplySettings(module, script.setup);
-  if (script.setup.gInput) LoadGInput(*script.setup.gInput, options.gInputLibrary);
+  if (script.setup.gInput) LoadGInput(run.host, *script.setup.gInput, options.gInputLibrary);
   run.globals = frames::FindPluginGlobals(module, run.scene.title3());
   for (const FrameInput& frame : script.frames) {
     out << RunFrame(run, frame).dump() << '\n';
