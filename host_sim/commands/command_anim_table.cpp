@@ -8,6 +8,7 @@
 #include "host_sim/commands/commands.h"
 #include "host_sim/core/anim_groups.h"
 #include "host_sim/core/host_image.h"
+#include "host_sim/plugins/plugin_loading.h"
 #include "host_sim/session/host_session.h"
 
 namespace hostsim {

@@ -7,6 +7,7 @@
 #include "host_sim/commands/commands.h"
 #include "host_sim/frames/frames.h"
 #include "host_sim/platform/host_platform.h"
+#include "host_sim/plugins/plugin_loading.h"
 
 namespace hostsim {
 

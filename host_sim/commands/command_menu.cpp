@@ -17,6 +17,7 @@
 #include "host_sim/core/host_image.h"
 #include "host_sim/core/host_scene.h"
 #include "host_sim/platform/host_platform.h"
+#include "host_sim/plugins/plugin_loading.h"
 #include "host_sim/session/host_session.h"
 #include "outside_libs/debugmenu/debugmenu_standin.h"
 #include "outside_libs/ginput/ginput_standin.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host_sim/core/anim_groups.h"
+#include "host_sim/plugins/plugin_loading.h"
 
 #include "host_sim/commands/commands.h"
 #include "host_sim/core/host_image.h"

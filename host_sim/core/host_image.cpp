@@ -8,7 +8,6 @@
 #include "host_sim/core/anim_groups.h"
 #include "host_sim/core/host_functions.h"
 #include "host_sim/platform/host_platform.h"
-#include "host_sim/plugins/plugin_symbols.h"
 #include "platform/win_api.h"
 
 namespace hostsim {
@@ -16,38 +15,6 @@ namespace hostsim {
 namespace {
 
 constexpr uint32_t kPage = 0x1000;
-
-enum class Title { None, Three, V };
-
-// What each host is: its name, its title, and how its image is built.
-struct KindInfo {
-  HostKind kind;
-  const char* name;
-  Title title;
-  bool lcsMarker;         // title V with "lcs." at the marker address
-  bool copyOnWrite;       // laid out as a program whose sections carry the write flag
-  uint32_t releaseProbe;  // a further recognised release: where its probe bytes stand
-};
-constexpr std::array<KindInfo, 11> kKinds{{
-    {HostKind::Title3, "title3", Title::Three, false, false, 0},
-    {HostKind::TitleV, "titleV", Title::V, false, false, 0},
-    {HostKind::TitleVLcs, "titleV-lcs", Title::V, true, false, 0},
-    {HostKind::Title3Protected, "title3-protected", Title::Three, false, true, 0},
-    {HostKind::TitleVProtected, "titleV-protected", Title::V, false, true, 0},
-    {HostKind::TitleVLcsProtected, "titleV-lcs-protected", Title::V, true, true, 0},
-    {HostKind::Release2, "release2", Title::None, false, false, kRelease2Probe},
-    {HostKind::Release3, "release3", Title::None, false, false, kRelease3Probe},
-    {HostKind::Release5, "release5", Title::None, false, false, kRelease5Probe},
-    {HostKind::Release6, "release6", Title::None, false, false, kRelease6Probe},
-    {HostKind::Unknown, "unknown", Title::None, false, false, 0},
-}};
-
-const KindInfo& InfoOf(HostKind kind) {
-  for (const KindInfo& info : kKinds) {
-    if (info.kind == kind) return info;
-  }
-  throw std::logic_error("a host kind without a description");
-}
 
 void Protect(uint32_t begin, uint32_t end, win::Dword protect) {
   platform::ProtectImagePages(begin, end, protect);
@@ -97,46 +64,15 @@ void EmitEntryStub(uint32_t address, uint32_t body) {
 
 }  // namespace
 
-std::optional<HostKind> ParseHostKind(std::string_view name) {
-  for (const KindInfo& entry : kKinds) {
-    if (name == entry.name) return entry.kind;
-  }
-  return std::nullopt;
-}
-
-const char* HostKindName(HostKind kind) {
-  for (const KindInfo& entry : kKinds) {
-    if (kind == entry.kind) return entry.name;
-  }
-  return "?";
-}
-
-std::string AllHostKindNames() {
-  std::string names;
-  for (const KindInfo& entry : kKinds)
-    names += (names.empty() ? "" : ", ") + std::string(entry.name);
-  return names;
-}
-
-bool IsTitle3(HostKind kind) {
-  return InfoOf(kind).title == Title::Three;
-}
-bool IsTitleV(HostKind kind) {
-  return InfoOf(kind).title == Title::V;
-}
-bool HasCopyOnWriteSections(HostKind kind) {
-  return InfoOf(kind).copyOnWrite;
-}
-
 HostImage::HostImage(HostKind kind) : kind_(kind) {
   platform::MapFixed(kImageBase, kImageEnd - kImageBase, "the host image");
   ResetHostState();
-  const KindInfo& info = InfoOf(kind);
+  const HostKindInfo& info = DescriptionOf(kind);
   uint32_t codeEnd = 0x670000;
   uint32_t readOnlyEnd = 0x670000;
-  if (info.title == Title::Three) {
+  if (info.title == HostTitle::Three) {
     BuildTitle(Title3Tables());
-  } else if (info.title == Title::V) {
+  } else if (info.title == HostTitle::V) {
     BuildTitle(TitleVTables());
     if (info.lcsMarker) WriteWord(kTitleVMarkerAddress, 0x2E73636C);
     BuildAnimGroups(*this);
@@ -211,32 +147,6 @@ void HostImage::BuildTitleData(const TitleTables& tables) {
     // The host's own zoom distances, before any plug-in rewrites them.
     for (uint32_t i = 0; i < 15; ++i) WriteFloat(kTitleVZoomTable + 4 * i, 0.25f + 0.5f * i);
   }
-}
-
-void* LoadPlugin(const std::string& path) {
-  return platform::LoadLibraryFile(path);
-}
-
-bool FreePlugin(void* module) {
-  return platform::FreeLibraryOnce(module);
-}
-
-std::string PluginFileFault() {
-  return platform::LibraryFileFault();
-}
-
-std::string PluginLoadFailure(const std::string& path, HostKind kind) {
-  const std::string fault = PluginFileFault();
-  if (!fault.empty()) return "cannot load " + path + ": " + fault;
-  return path + " refused to load into " + HostKindName(kind);
-}
-
-void* PluginSymbol(void* module, const char* symbol) {
-  return platform::FindSymbol(static_cast<win::Module>(module), symbol);
-}
-
-std::string BuiltFileBesideProgram(const std::string& fileName) {
-  return platform::BuiltPlugin(fileName);
 }
 
 }  // namespace hostsim

@@ -6,42 +6,15 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "host_sim/calls/call_sites.h"
+#include "host_sim/core/host_kinds.h"
 #include "host_sim/core/host_memory.h"
 #include "host_sim/core/title_tables.h"
 
 namespace hostsim {
-
-// The hosts the simulator can build. The -Protected ones are the same builds laid out as a
-// program whose sections all carry the write flag (common in copy-protected programs): their code
-// pages read as PAGE_EXECUTE_WRITECOPY and their data pages as PAGE_WRITECOPY until written.
-enum class HostKind {
-  Title3,
-  TitleV,
-  TitleVLcs,
-  Title3Protected,
-  TitleVProtected,
-  TitleVLcsProtected,
-  Release2,
-  Release3,
-  Release5,
-  Release6,
-  Unknown
-};
-
-// "title3", "titleV", "titleV-lcs", "title3-protected", ..., "release2", ..., "unknown".
-std::optional<HostKind> ParseHostKind(std::string_view name);
-const char* HostKindName(HostKind kind);
-// Every host name, comma-separated, for help texts.
-std::string AllHostKindNames();
-bool IsTitle3(HostKind kind);  // the supported title-3 build, in either layout
-bool IsTitleV(HostKind kind);  // the supported title-V build, with or without the marker
-bool HasCopyOnWriteSections(HostKind kind);  // the -protected layout
 
 // Maps the image for one host and builds its code and data. One per process.
 // Host memory (host_memory.h) is reached through the image too: HostImage::Read, ::Poke.
@@ -80,26 +53,5 @@ class HostImage : public HostMemory {
   HostCaller binderCaller_{};
   HostCaller smoothingCaller_{};
 };
-
-// Loads a plug-in the way the game's outside loader does (LoadLibraryA: static
-// initialisation, then DllMain with process attach). Returns the module
-// handle, or null when the plug-in refused to load.
-void* LoadPlugin(const std::string& path);
-
-// Gives back one reference to a loaded plug-in, as its loader or another plug-in that loaded
-// it may (FreeLibrary); false when the system refused.
-bool FreePlugin(void* module);
-
-// After LoadPlugin gave null: why the file itself could not be loaded (not a library, a bad PE
-// file, an import the stand-in lacks), from the loader; empty when the plug-in loaded and then
-// refused the host (its DllMain answered FALSE), which is the plug-in's own verdict.
-std::string PluginFileFault();
-
-// The message for a plug-in that gave null: "cannot load FILE: reason" when the file itself
-// could not be loaded, else "FILE refused to load into HOST".
-std::string PluginLoadFailure(const std::string& path, HostKind kind);
-
-// The path of a plug-in or stand-in library built beside the host-sim program.
-std::string BuiltFileBesideProgram(const std::string& fileName);
 
 }  // namespace hostsim

@@ -1,4 +1,5 @@
 #include "host_sim/drive/drive.h"
+#include "host_sim/plugins/plugin_loading.h"
 
 #include <bit>
 #include <cmath>

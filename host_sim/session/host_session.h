@@ -13,6 +13,7 @@
 #include "host_sim/core/host_image.h"
 #include "host_sim/core/host_scene.h"
 #include "host_sim/platform/host_platform.h"
+#include "host_sim/plugins/plugin_loading.h"
 
 namespace hostsim {
 
@@ -42,7 +43,7 @@ class HostSession {
   HostScene& scene();
   const HostScene& scene() const;
 
-  // Loads a plug-in or library as the game's loader does (plugin_symbols.h: LoadPlugin); null
+  // Loads a plug-in or library as the game's loader does (plugin_loading.h: LoadPlugin); null
   // when it refused or could not be loaded, and then LoadFailure says why.
   void* Load(const std::string& path);
   // The message for a load that gave null: the file's fault, or its refusal of this host.

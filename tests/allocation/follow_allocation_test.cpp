@@ -23,6 +23,7 @@
 #include "host_sim/core/host_image.h"
 #include "host_sim/core/host_scene.h"
 #include "host_sim/core/world.h"
+#include "host_sim/plugins/plugin_loading.h"
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
 #include "tests/allocation/heap_count.h"

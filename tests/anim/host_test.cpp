@@ -9,6 +9,7 @@
 
 #include "host_sim/core/anim_groups.h"
 #include "host_sim/core/host_image.h"
+#include "host_sim/plugins/plugin_loading.h"
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
 #include "tests/anim/anim_test_support.h"

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "host_sim/plugins/plugin_loading.h"
 #include "host_sim/plugins/plugin_symbols.h"
 #include "outside_libs/debugmenu/debugmenu_standin.h"
 #include "tests/camera/host_fixture.h"

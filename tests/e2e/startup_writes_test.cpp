@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host_sim/core/host_image.h"
+#include "host_sim/plugins/plugin_loading.h"
 #include "host_sim/plugins/plugin_symbols.h"
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
