@@ -15,7 +15,7 @@
 #include "anim_plugin/template_writer.h"
 #include "bench/cpu_time.h"
 #include "bench/heap_peak.h"
-#include "host_sim/anim_groups.h"
+#include "host_sim/core/anim_groups.h"
 #include "tools/brenmoth-check/check.h"
 #include "tools/brenmoth-table/diff_report.h"
 #include "tools/brenmoth-table/merge_report.h"

@@ -21,8 +21,9 @@
 #include <vector>
 
 #include "bench/process_hooks.h"
-#include "host_sim/host_image.h"
-#include "host_sim/host_scene.h"
+#include "host_sim/core/host_image.h"
+#include "host_sim/core/host_scene.h"
+#include "host_sim/plugins/plugin_loading.h"
 #include "platform/standin/standin.h"
 
 namespace {

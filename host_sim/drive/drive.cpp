@@ -1,14 +1,15 @@
 #include "host_sim/drive/drive.h"
+#include "host_sim/plugins/plugin_loading.h"
 
 #include <bit>
 #include <cmath>
 #include <string>
 
+#include "host_sim/core/host_functions.h"
+#include "host_sim/core/host_image.h"
 #include "host_sim/drive/geometry.h"
-#include "host_sim/host_functions.h"
-#include "host_sim/host_image.h"
 #include "host_sim/platform/host_platform.h"
-#include "host_sim/plugin_symbols.h"
+#include "host_sim/plugins/plugin_symbols.h"
 #include "platform/win_api.h"
 
 namespace hostsim::drive {
@@ -66,14 +67,14 @@ DriveFiles FilesBesideProgram() {
 
 DriveSession::DriveSession(const Scenario& scenario, const DriveFiles& files)
     : scenario_(scenario),
-      image_(std::make_unique<HostImage>(scenario.host)),
-      scene_(std::make_unique<HostScene>(*image_)),
+      host_(scenario.host),
+      scene_(&host_.scene()),
       motion_(scenario.motion, scenario.world) {
   SetUpHost();
   LoadLibraries(files);
 }
 
-// The scene goes before the image it lies in; the image unloads the libraries.
+// The session takes the scene, the libraries and the image down.
 DriveSession::~DriveSession() = default;
 
 void DriveSession::SetUpHost() {
@@ -108,19 +109,17 @@ float DriveSession::vehicleSize() const {
 void DriveSession::LoadLibraries(const DriveFiles& files) {
   // The outside gamepad library is running before the camera first follows a vehicle.
   if (scenario_.gamepad) {
-    gamepadModule_ = LoadPlugin(files.gamepad);
+    gamepadModule_ = host_.Load(files.gamepad);
     if (gamepadModule_ == nullptr ||
         !BindGInputStandin([this](const char* name) { return Export(gamepadModule_, name); },
                            gamepad_)) {
       throw DriveError("cannot load the stand-in gamepad library " + files.gamepad);
     }
   }
-  platform::StartWriteRecord();
-  plugin_ = LoadPlugin(files.plugin);
-  if (plugin_ == nullptr) {
-    throw DriveError(PluginLoadFailure(files.plugin, scenario_.host));
-  }
-  for (const platform::HostWrite& write : platform::RecordedWrites()) {
+  host_.StartRecordingWrites();
+  plugin_ = host_.Load(files.plugin);
+  if (plugin_ == nullptr) throw DriveError(host_.LoadFailure(files.plugin));
+  for (const platform::HostWrite& write : host_.writes()) {
     if (write.address < scene_->tables().codeEnd) ++hooksInstalled_;
   }
   lastCameraModeId_ = static_cast<int32_t*>(PluginSymbol(plugin_, symbols::kLastCameraModeId));
@@ -141,7 +140,7 @@ std::vector<TraceRow> DriveSession::RunAll(const std::function<void(int frame)>&
 
 TraceRow DriveSession::RunFrame() {
   // The host's chained call runs every frame; the plug-in binds its menu on the first.
-  RunCaller(image_->binderCaller(), 0, {});
+  RunCaller(host_.image().binderCaller(), 0, {});
   HostImage::Poke<float>(HostImage::kRenderCamera + kRenderCameraNearClip, kFrameNearClip);
   while (nextEvent_ < scenario_.events.size() && scenario_.events[nextEvent_].frame == frame_) {
     Apply(scenario_.events[nextEvent_++]);
@@ -165,7 +164,7 @@ TraceRow DriveSession::RunFrame() {
 void DriveSession::RunHostCameras() {
   const VehiclePose pose = motion_.Pose();
   const CallOutcome outcome = RunCaller(
-      image_->smoothingCaller(), 0,
+      host_.image().smoothingCaller(), 0,
       {std::bit_cast<uint32_t>(pose.heading), Word(&hostCameraAngle_), Word(&hostCameraSpeed_),
        std::bit_cast<uint32_t>(0.1f), std::bit_cast<uint32_t>(0.5f), 1});
   if (outcome.stackDelta != 0) {

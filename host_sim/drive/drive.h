@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "host_sim/core/host_image.h"
+#include "host_sim/core/host_scene.h"
 #include "host_sim/drive/motion.h"
 #include "host_sim/drive/scenario.h"
 #include "host_sim/drive/trace.h"
-#include "host_sim/host_image.h"
-#include "host_sim/host_scene.h"
+#include "host_sim/session/host_session.h"
 #include "outside_libs/debugmenu/debugmenu_standin.h"
 #include "outside_libs/ginput/ginput_standin.h"
 
@@ -84,8 +85,8 @@ class DriveSession {
   void EndFrame();
 
   const Scenario& scenario_;
-  std::unique_ptr<HostImage> image_;
-  std::unique_ptr<HostScene> scene_;
+  HostSession host_;
+  HostScene* scene_;  // the session's
   VehicleMotion motion_;
   void* plugin_ = nullptr;
   int32_t* lastCameraModeId_ = nullptr;

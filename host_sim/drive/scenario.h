@@ -12,25 +12,14 @@
 #include <variant>
 #include <vector>
 
-#include "host_sim/host_image.h"
-#include "host_sim/world.h"
+#include "host_sim/core/host_image.h"
+#include "host_sim/core/world.h"
+#include "host_sim/drive/scenario_error.h"
 
 namespace hostsim::drive {
 
-using Vec2 = std::array<float, 2>;
 using hostsim::Box;
-using hostsim::Vec3;
 using hostsim::WaterRegion;
-
-// A scenario the parser cannot take, with the line it stands on (0: the file).
-class ScenarioError : public std::runtime_error {
- public:
-  ScenarioError(int line, const std::string& message) : std::runtime_error(message), line_(line) {}
-  int line() const { return line_; }
-
- private:
-  int line_;
-};
 
 // ---- The world ----------------------------------------------------------
 

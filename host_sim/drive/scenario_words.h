@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "host_sim/drive/scenario.h"
+#include "host_sim/drive/scenario_error.h"
 
 namespace hostsim::drive {
 

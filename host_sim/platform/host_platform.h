@@ -2,7 +2,7 @@
 //
 // The host itself (image, code writer, world, host functions, caller routines, the commands) is
 // the same on both builds; only these services differ. linux.cpp provides them on Linux i386
-// through our stand-in for the Windows services (platform/standin), windows.cpp on Windows (and
+// through our stand-in for the Windows services (platform/standin), windows/ on Windows (and
 // under Wine) through the real ones. Addresses are 32-bit numbers: both builds are 32-bit.
 #pragma once
 

@@ -18,11 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "host_sim/call_sites.h"
-#include "host_sim/host_functions.h"
-#include "host_sim/host_image.h"
-#include "host_sim/host_scene.h"
-#include "host_sim/world.h"
+#include "host_sim/calls/call_sites.h"
+#include "host_sim/core/host_functions.h"
+#include "host_sim/core/host_image.h"
+#include "host_sim/core/host_scene.h"
+#include "host_sim/core/world.h"
+#include "host_sim/plugins/plugin_loading.h"
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
 #include "tests/allocation/heap_count.h"

@@ -7,8 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "host_sim/anim_groups.h"
-#include "host_sim/host_image.h"
+#include "host_sim/core/anim_groups.h"
+#include "host_sim/core/host_image.h"
+#include "host_sim/plugins/plugin_loading.h"
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
 #include "tests/anim/anim_test_support.h"

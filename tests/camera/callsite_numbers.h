@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "host_sim/host_scene.h"
+#include "host_sim/core/host_scene.h"
 
 namespace follow_callsite {
 

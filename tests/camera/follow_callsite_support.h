@@ -21,12 +21,12 @@
 #include <tuple>
 #include <vector>
 
-#include "host_sim/host_functions.h"
-#include "host_sim/host_image.h"
-#include "host_sim/host_records.h"
-#include "host_sim/host_scene.h"
-#include "host_sim/plugin_symbols.h"
-#include "host_sim/world.h"
+#include "host_sim/core/host_functions.h"
+#include "host_sim/core/host_image.h"
+#include "host_sim/core/host_records.h"
+#include "host_sim/core/host_scene.h"
+#include "host_sim/core/world.h"
+#include "host_sim/plugins/plugin_symbols.h"
 #include "outside_libs/ginput/ginput_standin.h"
 #include "tests/camera/callsite_numbers.h"
 #include "tests/camera/camera_rules.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "camera_plugin/gamepad.h"
-#include "host_sim/plugin_symbols.h"
+#include "host_sim/plugins/plugin_symbols.h"
 #include "outside_libs/ginput/ginput_standin.h"
 #include "tests/camera/c_heap_failure.h"
 #include "tests/camera/host_fixture.h"

@@ -1,6 +1,6 @@
 // The hook functions, entered through the host's own call sites.
-#include "host_sim/host_scene.h"
-#include "host_sim/plugin_symbols.h"
+#include "host_sim/core/host_scene.h"
+#include "host_sim/plugins/plugin_symbols.h"
 #include "tests/camera/host_fixture.h"
 
 namespace camera_test {

@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "host_sim/host_functions.h"
-#include "host_sim/host_image.h"
+#include "host_sim/core/host_functions.h"
+#include "host_sim/core/host_image.h"
+#include "host_sim/plugins/plugin_loading.h"
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
 #include "tests/scratch_folder.h"

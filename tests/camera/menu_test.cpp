@@ -7,7 +7,8 @@
 #include <tuple>
 #include <vector>
 
-#include "host_sim/plugin_symbols.h"
+#include "host_sim/plugins/plugin_loading.h"
+#include "host_sim/plugins/plugin_symbols.h"
 #include "outside_libs/debugmenu/debugmenu_standin.h"
 #include "tests/camera/host_fixture.h"
 #include "tests/test_case_name.h"

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "host_sim/frames.h"
+#include "host_sim/frames/frames.h"
 #include "tests/camera/host_fixture.h"
 #include "tests/test_case_name.h"
 

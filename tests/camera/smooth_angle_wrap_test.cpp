@@ -9,8 +9,8 @@
 #include <random>
 #include <sstream>
 
-#include "host_sim/frames.h"
-#include "host_sim/plugin_symbols.h"
+#include "host_sim/frames/frames.h"
+#include "host_sim/plugins/plugin_symbols.h"
 #include "tests/camera/host_fixture.h"
 #include "tests/test_case_name.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "host_sim/plugin_symbols.h"
+#include "host_sim/plugins/plugin_symbols.h"
 #include "tests/camera/host_fixture.h"
 #include "tests/test_case_name.h"
 

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "host_sim/plugin_symbols.h"
+#include "host_sim/plugins/plugin_loading.h"
+#include "host_sim/plugins/plugin_symbols.h"
 #include "tests/camera/host_fixture.h"
 #include "tests/rules/camera_writes.h"
 

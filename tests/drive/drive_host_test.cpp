@@ -5,8 +5,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "host_sim/host_image.h"
-#include "host_sim/plugin_symbols.h"
+#include "host_sim/core/host_image.h"
+#include "host_sim/plugins/plugin_symbols.h"
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
 #include "tests/drive/drive_test_support.h"

@@ -2,8 +2,8 @@
 // car: on every frame the line and sphere tests meet it where the car is.
 #include <gtest/gtest.h>
 
-#include "host_sim/host_functions.h"
-#include "host_sim/world.h"
+#include "host_sim/core/host_functions.h"
+#include "host_sim/core/world.h"
 #include "tests/drive/drive_test_support.h"
 
 namespace drive_test {

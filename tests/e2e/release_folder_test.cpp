@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "host_sim/anim_groups.h"
-#include "host_sim/host_image.h"
+#include "host_sim/core/anim_groups.h"
+#include "host_sim/core/host_image.h"
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
 #include "tests/e2e/builds.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "host_sim/plugin_version.h"
+#include "host_sim/plugins/plugin_version.h"
 #include "tests/e2e/builds.h"
 
 namespace e2e {

@@ -5,8 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "host_sim/host_image.h"
-#include "host_sim/plugin_symbols.h"
+#include "host_sim/core/host_image.h"
+#include "host_sim/plugins/plugin_loading.h"
+#include "host_sim/plugins/plugin_symbols.h"
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"
 #include "tests/e2e/builds.h"

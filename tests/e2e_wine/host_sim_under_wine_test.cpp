@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "host_sim/anim_groups.h"
-#include "host_sim/host_image.h"
+#include "host_sim/core/anim_groups.h"
+#include "host_sim/core/host_image.h"
 #include "pe/pe_symbol_file.h"
 #include "tests/e2e/builds.h"
 #include "tests/rules/brenmoth_template.h"

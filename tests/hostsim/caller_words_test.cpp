@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "host_sim/call_sites.h"
-#include "host_sim/caller_words.h"
-#include "host_sim/function_starts.h"
-#include "host_sim/world.h"
-#include "host_sim/x86_decoding.h"
+#include "host_sim/calls/call_sites.h"
+#include "host_sim/calls/caller_words.h"
+#include "host_sim/calls/function_starts.h"
+#include "host_sim/calls/x86_decoding.h"
+#include "host_sim/core/world.h"
 #include "tests/hostsim/hostsim_test_support.h"
 #include "tests/test_case_name.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host_sim/frames.h"
+#include "host_sim/frames/frames.h"
 
 namespace hostsim_test {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host_sim/call_sites.h"
-#include "host_sim/host_entry.h"
+#include "host_sim/calls/call_sites.h"
+#include "host_sim/calls/host_entry.h"
 #include "tests/hostsim/hostsim_test_support.h"
 
 namespace hostsim_test {

@@ -2,9 +2,9 @@
 // wrapper, called through each title's function addresses.
 #include <cstring>
 
-#include "host_sim/host_records.h"
-#include "host_sim/host_scene.h"
-#include "host_sim/world.h"
+#include "host_sim/core/host_records.h"
+#include "host_sim/core/host_scene.h"
+#include "host_sim/core/world.h"
 #include "tests/hostsim/hostsim_test_support.h"
 
 namespace hostsim_test {

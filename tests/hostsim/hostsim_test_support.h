@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host_sim/host_functions.h"
-#include "host_sim/host_image.h"
+#include "host_sim/core/host_functions.h"
+#include "host_sim/core/host_image.h"
 #include "platform/win_api.h"
 
 namespace hostsim_test {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host_sim/host_records.h"
-#include "host_sim/world.h"
+#include "host_sim/core/host_records.h"
+#include "host_sim/core/world.h"
 #include "tests/hostsim/hostsim_test_support.h"
 
 namespace hostsim_test {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host_sim/plugin_symbols.h"
+#include "host_sim/plugins/plugin_symbols.h"
 #include "platform/standin/module_table.h"
 #include "platform/standin/standin.h"
 #include "platform/win_api.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host_sim/anim_groups.h"
+#include "host_sim/core/anim_groups.h"
 
 namespace rules {
 

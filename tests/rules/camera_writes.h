@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host_sim/plugin_symbols.h"
+#include "host_sim/plugins/plugin_symbols.h"
 
 namespace rules {
 
