@@ -268,6 +268,12 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"a 600-character anim line is two anim lines",
                  "%g b 0 2\n" + k600 + " 1 2\nlast 3 4\n",
                  "g/b/0/2[" + k600.substr(0, 49) + ":0:0," + k600.substr(0, 49) + ":1:2]"},
+        // 503 text bytes and 8 blanks fill the first piece; the second starts with 4 more
+        // (a closing comment line of 600 bytes keeps the file longer than two pieces).
+        FileCase{
+            "a header in a piece that starts inside a run of blanks is a header",
+            "#" + std::string(502, 'c') + std::string(12, ' ') + "%g b 0 1\na 0 1\n#" + k600 + "\n",
+            "g/b/0/1[a:0:1]"},
         FileCase{"flags keep their low 16 bits for the host", "%g b 0 2\na 1 65537\nb 2 -1\n",
                  "g/b/0/2[a:1:1,b:2:65535]"},
         FileCase{"a 49-character name is kept whole",
