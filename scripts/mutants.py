@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Plants one small fault at a time in the plug-ins' sources and runs the suite on each.
 
-usage: scripts/mutants.py [--all | --sample N | --survivors-of F] [--seed S] [--only PATH ...]
-                          [--workers N] [--build-jobs N] [--list] [--scratch DIR]
-                          [--equivalent FILE] [--results FILE]
+usage: scripts/mutants.py [--all | --sample N | --survivors-of F | --check-listed] [--seed S]
+                          [--only PATH ...] [--workers N] [--build-jobs N] [--list]
+                          [--scratch DIR] [--equivalent FILE] [--results FILE] [--resume F]
 
 Every site a rule below matches in the plug-ins' sources (camera_plugin/, anim_plugin/,
 platform/host_access.cpp) is one mutant:
@@ -26,7 +26,11 @@ included) at the start of every run, and the first copy runs the suite unmutated
 there stops the run. For each mutant the tool writes the fault into the copy and runs the suite,
 stopping at the first failure:
 
-  1. the linux-i386 preset is rebuilt and its test programs run directly, in the order most
+  1. the linux-i386 preset is rebuilt; when its plug-ins came out byte for byte as on the
+     unmutated tree (symbols, debug information and build id stripped), the windows preset is
+     rebuilt too, and when its plug-ins are also unchanged the mutant is equivalent ("same
+     code": nothing the plug-ins do can differ). Otherwise the test programs run directly, in
+     the order most
      likely to catch a fault in the mutated file (camera_tests first for camera_plugin/,
      anim_tests for anim_plugin/, ...), with --gtest_fail_fast; a program that runs ten times
      as long as it did on the unmutated tree (at least 30 s) is taken to hang, and that
@@ -36,7 +40,8 @@ stopping at the first failure:
      windows and ctest --preset linux-i386 run, as scripts/test.sh runs them, with
      --stop-on-failure.
 
-A build that fails in either step rejects the mutant.
+A build that fails in either step rejects the mutant (a compile-time check that now fails
+included).
 
 Left out of the suite: the fuzzers (scripts/test.sh runs them for a bounded time; they look for
 crashes in the data-file reader and would only slow every mutant down) and the replay page's
@@ -45,9 +50,11 @@ into it, so no plug-in fault can make them fail; the drives that write those tra
 by drive_tests and e2e_tests).
 
 Outcomes: caught (by the test named), rejected (a build failed: the compiler or a
-compile-time check refused the fault), survived, timed out (counted as caught) and
-equivalent (listed in --equivalent as unable to change behaviour; not built). The score is
-caught / (caught + survived). Measured natively on a 15-core machine: with 6 workers, 400
+compile-time check refused the fault), survived, timed out (counted as caught), equivalent
+(the plug-ins built the same code, or listed in --equivalent as unable to change behaviour;
+listed ones are not built) and conditional (listed as unable to change behaviour only under an
+assumption nothing guarantees; not built). The score is caught / (caught + survived +
+conditional). Measured natively on a 15-core machine: with 6 workers, 400
 mutants of camera_plugin/follow/ in 36 minutes; with 13 workers, the 1,784 mutants an
 interrupted full run had left (--resume) in 49 minutes.
 
@@ -60,6 +67,9 @@ Options:
   --build-jobs N   make jobs of each build (default 1)
   --survivors-of F only the mutants that survived in an earlier run's results file (after new
                    tests, to see that they catch them now)
+  --check-listed   build and run the listed mutants (equivalent and conditional) instead of
+                   taking the list's word; with --survivors-of, both. A listed mutant that is
+                   caught or rejected is reported with its line of the list
   --list           print the chosen mutants and stop
   --scratch DIR    where the scratch copies live (default build/mutants); two runs at once
                    need two of them
@@ -67,16 +77,21 @@ Options:
                    (default scripts/mutants-equivalent.txt)
   --results F      also write every outcome there, one line each
                    (default DIR/results.txt under --scratch)
-  --resume F       take the mutants an earlier run's results file lists as caught or rejected
-                   from there instead of running them again (a run cut short goes on)
+  --code-only      only build each mutant and say whether its plug-ins came out the same code
+                   (equivalent), differ (code differs) or do not build (rejected); no test runs
+  --resume F       take the mutants an earlier run's results file lists as caught, rejected or
+                   of the same code from there instead of running them again (a run cut short
+                   goes on)
 
-The equivalent list holds one mutant per line, as the tool prints it for a run, followed by why
-it cannot change behaviour:
-  PATH | LINE TEXT | BEFORE -> AFTER [#K] | why
-LINE TEXT is the line's text without its indentation (so the entry survives edits elsewhere in
-the file); #K picks the K-th match of BEFORE on that line when there are several. Lines
-starting with # are comments. An entry that no longer names a site is reported at the end;
-one entry covers every line of a file with the same text and change.
+The equivalent list (its head says more) holds one mutant per line, named as the tool prints
+it, with how it was checked and why it cannot change behaviour:
+  PATH:LINE | LINE TEXT | BEFORE -> AFTER [#K] | CHECK | why
+CHECK is "argument", "every float" or "run"; LINE TEXT is the line without its indentation, a
+guard that the line still holds what the entry was written for; #K picks the K-th match of
+BEFORE on that line when there are several. After a line "[conditional]" each entry adds, before
+the why, the ASSUMPTION it holds under. Lines starting with # are comments. An entry that
+names no site, or the same site as another, stops the run with its line of the list and why
+(for a moved line, where the text is now).
 
 Examples:
   scripts/mutants.py --sample 100 --seed 7
@@ -123,6 +138,10 @@ TEST_ORDER = [
 # Test programs that load what the windows preset builds (the shipped .asi files, compared with
 # the Linux build or read as PE files): they run only once that preset holds the mutant too.
 WINDOWS_BUILD_READERS = {"e2e_tests", "platform_tests"}
+# The plug-ins each preset builds, and the strip that takes what does not load off them.
+PLUGIN_FILES = {"linux-i386": ["Orvane.asi", "Brenmoth.asi"],
+                "windows": ["Orvane.asi", "Brenmoth.asi"]}
+STRIP = {"linux-i386": "strip", "windows": "i686-w64-mingw32-strip"}
 CTEST_RUNS = [["ctest", "--preset", "windows", "--stop-on-failure"],
               ["ctest", "--preset", "linux-i386", "--stop-on-failure", "-E", "^replay_page"]]
 
@@ -256,7 +275,7 @@ class Mutant:
         return f"{self.before} -> {after}{k}"
 
     def key(self):
-        return (self.path, self.text, self.change())
+        return (self.path, self.line, self.text, self.change())
 
     def describe(self):
         return f"{self.path}:{self.line}: {self.change()}  in  {self.text}"
@@ -340,20 +359,99 @@ def plugin_source_files(only):
 
 # ---- The equivalent list ----------------------------------------------------
 
+# How an entry was checked: an argument from the code and the inputs it can get, a check of the
+# two versions on every float, or a run that shows both versions agree.
+CHECKS = ("argument", "every float", "run")
 
-def read_equivalent(path):
-    entries = {}
+
+@dataclass
+class Entry:
+    number: int  # line of the list
+    section: str  # "equivalent" or "conditional"
+    path: str
+    line: int
+    text: str
+    change: str
+    check: str
+    assumption: str  # conditional entries only
+    why: str
+
+
+def parse_entry(path, number, line, section):
+    """One entry of the list; exits with the list's line when it is malformed."""
+    parts = line.split(" | ")
+    tail = 3 if section == "equivalent" else 4  # change, check, [assumption,] why
+    form = ("PATH:LINE | LINE TEXT | BEFORE -> AFTER [#K] | CHECK | " +
+            ("why" if section == "equivalent" else "ASSUMPTION | why"))
+    m = re.fullmatch(r"(\S+):(\d+)", parts[0].strip())
+    if len(parts) < tail + 2 or not m:
+        sys.exit(f"{path}:{number}: an entry takes {form}")
+    text = " | ".join(parts[1:-tail]).strip()
+    fields = [p.strip() for p in parts[-tail:]]
+    if fields[1] not in CHECKS:
+        sys.exit(f"{path}:{number}: CHECK is one of {', '.join(CHECKS)}, not \"{fields[1]}\"")
+    return Entry(number, section, m.group(1), int(m.group(2)), text, fields[0], fields[1],
+                 fields[2] if section == "conditional" else "", fields[-1])
+
+
+def read_entries(path):
+    """The entries of the list: unable to change behaviour, and (after a line "[conditional]")
+    unable to only while an assumption about the host or the machine holds."""
+    entries = []
     if not path.exists():
         return entries
+    section = "equivalent"
     for number, line in enumerate(path.read_text().splitlines(), start=1):
         if not line.strip() or line.lstrip().startswith("#"):
             continue
-        parts = line.split(" | ")
-        if len(parts) < 4:
-            sys.exit(f"{path}:{number}: an entry takes PATH | LINE TEXT | BEFORE -> AFTER | why")
-        key = (parts[0].strip(), " | ".join(parts[1:-2]).strip(), parts[-2].strip())
-        entries[key] = number
+        if line.strip() in ("[equivalent]", "[conditional]"):
+            section = line.strip()[1:-1]
+            continue
+        entries.append(parse_entry(path, number, line, section))
     return entries
+
+
+def match_entries(entries, sites, files, list_path):
+    """Each entry's one site, by entry. An entry that names no site, or more than one, is
+    refused: the run stops and says which and why."""
+    by_place = {}
+    for m in sites:
+        by_place.setdefault((m.path, m.line, m.change()), []).append(m)
+    lines_of = {}
+    matched, problems = {}, []
+    for e in entries:
+        if e.path not in files:
+            continue  # a file this run does not look at
+        found = [m for m in by_place.get((e.path, e.line, e.change), []) if m.text == e.text]
+        if len(found) == 1:
+            matched[id(e)] = found[0]
+            continue
+        where = f"{list_path}:{e.number}: {e.path}:{e.line}"
+        if len(found) > 1:
+            problems.append(f"{where}: \"{e.change}\" names {len(found)} sites; add #K")
+            continue
+        if e.path not in lines_of:
+            lines_of[e.path] = [t.strip() for t in (ROOT / e.path).read_text().splitlines()]
+        lines = lines_of[e.path]
+        if not (0 < e.line <= len(lines)) or lines[e.line - 1] != e.text:
+            now = [str(n) for n, t in enumerate(lines, start=1) if t == e.text]
+            hint = f" (the text is on line {', '.join(now)})" if now else " (nowhere in the file)"
+            problems.append(f"{where}: the line does not read \"{e.text}\"{hint}")
+        else:
+            changes = sorted({m.change() for m in sites if m.path == e.path and m.line == e.line})
+            problems.append(f"{where}: no site \"{e.change}\" on that line; its sites: "
+                            f"{'; '.join(changes) or 'none'}")
+    seen = {}
+    for e in entries:
+        site = matched.get(id(e))
+        if site is not None and site in seen:
+            problems.append(f"{list_path}:{e.number}: names the same site as line {seen[site]}")
+        elif site is not None:
+            seen[site] = e.number
+    if problems:
+        sys.exit("mutants: refused entries of the list:\n  " + "\n  ".join(problems))
+
+    return {matched[id(e)]: e for e in entries if id(e) in matched}
 
 
 # ---- Scratch trees, builds and the suite ------------------------------------
@@ -419,7 +517,27 @@ class Worker:
                 code, out = run(["cmake", "--preset", preset], self.tree, self.env)
                 if code != 0:
                     return f"configure {preset} in {self.tree} failed:\n{out}"
-        return self.build(jobs)
+        error = self.build(jobs)
+        if error is None:
+            self.unmutated = {preset: self.plugin_code(preset) for preset in PLUGIN_FILES}
+        return error
+
+    def plugin_code(self, preset):
+        """The preset's plug-in files as they load: without symbols, debug information and
+        the build id that hashes them."""
+        code = []
+        for name in PLUGIN_FILES[preset]:
+            stripped = self.env["TMPDIR"] + "/stripped-" + name
+            built = self.tree / "build" / preset / "bin" / name
+            # SOURCE_DATE_EPOCH: the PE file's time stamp stays the link's 0, as when shipped.
+            run([STRIP[preset], "--strip-all", "-R", ".note.gnu.build-id", "-o", stripped,
+                 str(built)], self.tree, dict(self.env, SOURCE_DATE_EPOCH="0"))
+            code.append(Path(stripped).read_bytes() if Path(stripped).exists() else b"")
+        return code
+
+    def same_code(self, preset):
+        """Whether the preset's plug-ins came out byte for byte as on the unmutated tree."""
+        return self.plugin_code(preset) == self.unmutated[preset]
 
     def clone_from(self, first):
         """A first copy made from another's built copy: the two paths have the same length,
@@ -500,7 +618,7 @@ class Worker:
                 return f"ctest: {failed[0]}" if failed else f"ctest --preset {command[2]}"
         return None
 
-    def try_mutant(self, mutant):
+    def try_mutant(self, mutant, code_only=False):
         source = self.tree / mutant.path
         original = source.read_text()
         try:
@@ -509,12 +627,27 @@ class Worker:
             error = self.build(presets=("linux-i386",))
             if error is not None:
                 return "rejected", first_error(error)
-            caught_by = self.run_programs(mutant.path, measure=False, windows_built=False)
-            if caught_by:
-                return "caught", caught_by
+            # A fault that leaves both builds' plug-ins byte for byte as they were cannot change
+            # what they do (a weakened compile-time check, a default nothing reads): that is
+            # found before any test runs.
+            linux_same = self.same_code("linux-i386")
+            if code_only and not linux_same:
+                return "code differs", ""
+            if not linux_same:
+                caught_by = self.run_programs(mutant.path, measure=False, windows_built=False)
+                if caught_by:
+                    return "caught", caught_by
             error = self.build(presets=("windows",))
             if error is not None:
                 return "rejected", first_error(error)
+            if linux_same:
+                if self.same_code("windows"):
+                    return "equivalent", "same code"
+                if code_only:
+                    return "code differs", "windows only"
+                caught_by = self.run_programs(mutant.path, measure=False, windows_built=False)
+                if caught_by:
+                    return "caught", caught_by
             caught_by = (self.run_programs(mutant.path, measure=False, windows_built=True)
                          or self.run_ctest())
             return ("caught", caught_by) if caught_by else ("survived", "")
@@ -530,9 +663,9 @@ def outcomes_in(results_path):
     found = {}
     for line in results_path.read_text().splitlines():
         outcome, description, detail = (line.split("\t") + ["", ""])[:3]
-        m = re.fullmatch(r"(\S+?):\d+: (.*?)  in  (.*)", description)
+        m = re.fullmatch(r"(\S+?):(\d+): (.*?)  in  (.*)", description)
         if m:
-            found[(m.group(1), m.group(3), m.group(2))] = (outcome, detail)
+            found[(m.group(1), int(m.group(2)), m.group(4), m.group(3))] = (outcome, detail)
     return found
 
 
@@ -542,10 +675,10 @@ def survivors_in(results_path):
             if outcome == "survived"}
 
 
-def choose(all_sites, args):
-    if args.survivors_of:
-        keys = survivors_in(args.survivors_of)
-        return [m for m in all_sites if m.key() in keys]
+def choose(all_sites, args, listed):
+    if args.survivors_of or args.check_listed:
+        keys = survivors_in(args.survivors_of) if args.survivors_of else set()
+        return [m for m in all_sites if m.key() in keys or (args.check_listed and m in listed)]
     if args.all:
         return all_sites
     rng = random.Random(args.seed)
@@ -569,6 +702,8 @@ def main():
                         "mutants-equivalent.txt")
     parser.add_argument("--results", type=Path)
     parser.add_argument("--resume", type=Path)
+    parser.add_argument("--check-listed", action="store_true")
+    parser.add_argument("--code-only", action="store_true")
     args = parser.parse_args()
     args.scratch = args.scratch.resolve()
     if args.help:
@@ -581,29 +716,41 @@ def main():
     if not files:
         sys.exit(f"mutants: no plug-in source matches {' '.join(args.only)}")
     all_sites = [m for f in files for m in sites_in_file(f)]
-    equivalent = read_equivalent(args.equivalent)
-    chosen = choose(all_sites, args)
-    what = ("every site" if args.all else f"the {len(chosen)} survivors of {args.survivors_of}"
-            if args.survivors_of else f"a sample of {len(chosen)} (seed {args.seed})")
+    list_name = (args.equivalent.resolve().relative_to(ROOT)
+                 if args.equivalent.resolve().is_relative_to(ROOT) else args.equivalent)
+    listed = match_entries(read_entries(args.equivalent), all_sites, set(files), list_name)
+    chosen = choose(all_sites, args, listed)
+    what = ("every site" if args.all else
+            f"the {len(chosen)} survivors and listed mutants" if args.survivors_of and
+            args.check_listed else f"the {len(chosen)} survivors of {args.survivors_of}"
+            if args.survivors_of else f"the {len(chosen)} listed mutants" if args.check_listed
+            else f"a sample of {len(chosen)} (seed {args.seed})")
     print(f"mutants: {len(all_sites)} sites in {len(files)} files; running {what}", flush=True)
     if args.list:
         for m in chosen:
-            mark = "equivalent " if m.key() in equivalent else ""
+            mark = f"{listed[m].section} " if m in listed else ""
             print(f"{mark}{m.describe()}")
         return 0
 
     args.scratch.mkdir(parents=True, exist_ok=True)
     results_path = args.results or args.scratch / "results.txt"
-    outcomes = {m: ("equivalent", "") for m in chosen if m.key() in equivalent}
-    # Tests are only ever added, so what an earlier run caught or the compiler refused stays so.
+    # Listed mutants are not built, unless --check-listed asks for just that.
+    outcomes = {} if args.check_listed else {
+        m: (listed[m].section, listed[m].assumption or listed[m].check)
+        for m in chosen if m in listed}
+    # Tests are only ever added, so what an earlier run caught or the compiler refused stays so,
+    # and so do plug-ins built byte for byte as the unmutated ones.
     earlier = outcomes_in(args.resume) if args.resume else {}
+    taken = 0
     for m in chosen:
         outcome, detail = earlier.get(m.key(), ("", ""))
-        if m not in outcomes and outcome in ("caught", "rejected"):
-            outcomes[m] = (outcome, f"{detail} (earlier run)")
+        if m not in outcomes and (outcome in ("caught", "rejected") or
+                                  detail.startswith("same code")):
+            outcomes[m] = (outcome, detail if detail.endswith("(earlier run)") else
+                           f"{detail} (earlier run)")
+            taken += 1
     if args.resume:
-        print(f"mutants: {len(outcomes) - len([m for m in chosen if m.key() in equivalent])} "
-              f"outcomes taken from {args.resume}", flush=True)
+        print(f"mutants: {taken} outcomes taken from {args.resume}", flush=True)
     to_run = [m for m in chosen if m not in outcomes]
     lock = threading.Lock()
     queue = list(reversed(to_run))  # grouped by file, so each copy rebuilds little
@@ -633,16 +780,18 @@ def main():
     if failures:
         sys.exit(failures[0])
     baseline = time.time()
-    failing = workers[0].run_suite(to_run[0].path if to_run else "camera_plugin/", measure=True)
+    failing = None if args.code_only else workers[0].run_suite(
+        to_run[0].path if to_run else "camera_plugin/", measure=True)
     if failing:
         sys.exit(f"mutants: the suite fails on the unmutated tree ({failing}); fix that first")
-    print(f"mutants: the unmutated suite passes ({time.time() - baseline:.0f} s); a test program "
-          f"is taken to hang after {TIMEOUT_FACTOR} times its time there, at least "
-          f"{MIN_TIMEOUT} s", flush=True)
+    if not args.code_only:
+        print(f"mutants: the unmutated suite passes ({time.time() - baseline:.0f} s); a test "
+              f"program is taken to hang after {TIMEOUT_FACTOR} times its time there, at least "
+              f"{MIN_TIMEOUT} s", flush=True)
 
     for m in chosen:
-        if m in outcomes:
-            print(f"equivalent  {m.describe()}", flush=True)
+        if m in outcomes and outcomes[m][0] in ("equivalent", "conditional"):
+            print(f"{outcomes[m][0]:<11} {m.describe()}", flush=True)
 
     def work(worker):
         while True:
@@ -650,7 +799,7 @@ def main():
                 if not queue:
                     return
                 mutant = queue.pop()
-            outcome, detail = worker.try_mutant(mutant)
+            outcome, detail = worker.try_mutant(mutant, args.code_only)
             with lock:
                 outcomes[mutant] = (outcome, detail)
                 progress.write(f"{outcome}\t{mutant.describe()}\t{detail}\n")
@@ -669,7 +818,8 @@ def main():
         t.join()
     progress.close()
 
-    counts = {k: 0 for k in ("caught", "rejected", "survived", "equivalent")}
+    counts = {k: 0 for k in ("caught", "rejected", "survived", "equivalent", "conditional",
+                             "code differs")}
     for outcome, _ in outcomes.values():
         counts[outcome] += 1
     with results_path.open("w") as out:
@@ -680,17 +830,22 @@ def main():
     if survivors:
         print("\nsurvivors:")
         for m in survivors:
-            print(f"  {m.path} | {m.text} | {m.change()}")
-    stale = [line for key, line in equivalent.items()
-             if key[0] in files and key not in {m.key() for m in all_sites}]
-    for line in sorted(stale):
-        print(f"mutants: {args.equivalent}:{line} names no site any more")
-    judged = counts["caught"] + counts["survived"]
+            print(f"  {m.path}:{m.line} | {m.text} | {m.change()}")
+    if args.check_listed:
+        # A listed mutant that a test catches is no equivalent; one the compiler refuses
+        # belongs with the rejected ones.
+        wrong = [m for m in chosen if m in listed and outcomes[m][0] in ("caught", "rejected")]
+        for m in wrong:
+            print(f"mutants: {list_name}:{listed[m].number} is {outcomes[m][0]}: "
+                  f"{m.describe()}  [{outcomes[m][1]}]")
+    # Conditional mutants hold only while an assumption holds: survivors, for the score.
+    judged = counts["caught"] + counts["survived"] + counts["conditional"]
     score = 100.0 * counts["caught"] / judged if judged else 100.0
     print(f"\nmutants: {len(chosen)} mutants: {counts['caught']} caught, {counts['rejected']} "
-          f"rejected by the compiler, {counts['equivalent']} equivalent, {counts['survived']} "
-          f"survived; score {score:.1f} % ({time.time() - started:.0f} s, results in "
-          f"{results_path})")
+          f"rejected by the compiler, {counts['equivalent']} equivalent, "
+          f"{counts['conditional']} conditional, {counts['survived']} survived; score "
+          f"{score:.1f} % with conditional ones counted as survivors "
+          f"({time.time() - started:.0f} s, results in {results_path})")
     return 0 if not survivors else 1
 
 

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(cmake make g++ g++-multilib qemu-user g++-mingw-w64-i686 binutils-mingw-w64-i686
           libgtest-dev:i386 nlohmann-json3-dev libcli11-dev clang libclang-rt-14-dev zip unzip
           chromium fonts-dejavu-core wine wine32:i386 googletest g++-mingw-w64-i686-posix
-          clang-format)
+          clang-format lib32asan8 lib32ubsan1)
 # Node.js runs the browser tests; machines of ours come with it, Debian's
 # packages stand in where it is missing.
 command -v node >/dev/null || packages+=(nodejs npm)

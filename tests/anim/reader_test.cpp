@@ -230,6 +230,14 @@ TEST_P(ReadGroupsCases, ReadsTheGroupsAsTheFormatSays) {
 
 const std::string k49(49, 'n');
 
+// 31 lines of 512 bytes and an empty line: the next piece starts 511 bytes before the end of
+// the reader's first block of 16384, so it ends there, its text running up to the terminator.
+const std::string kUpTo511BeforeTheBlockEnd = [] {
+  std::string lines;
+  for (int line = 0; line < 31; ++line) lines += "#" + std::string(510, 'c') + "\n";
+  return lines + "\n";
+}();
+
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadGroupsCases,
     ::testing::Values(
@@ -253,6 +261,15 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"a 600-character anim line is two anim lines",
                  "%g b 0 2\n" + k600 + " 1 2\nlast 3 4\n",
                  "g/b/0/2[" + k600.substr(0, 49) + ":0:0," + k600.substr(0, 49) + ":1:2]"},
+        // 503 text bytes and 8 blanks fill the first piece; the second starts with 4 more
+        // (a closing comment line of 600 bytes keeps the file longer than two pieces).
+        FileCase{
+            "a header in a piece that starts inside a run of blanks is a header",
+            "#" + std::string(502, 'c') + std::string(12, ' ') + "%g b 0 1\na 0 1\n#" + k600 + "\n",
+            "g/b/0/1[a:0:1]"},
+        FileCase{"a header piece that ends exactly at the end of the first block",
+                 kUpTo511BeforeTheBlockEnd + "%g" + std::string(460, ' ') + k49 + "\n%h b 0 0\n",
+                 "g/" + k49 + "/0/0[] | h/b/0/0[]"},
         FileCase{"flags keep their low 16 bits for the host", "%g b 0 2\na 1 65537\nb 2 -1\n",
                  "g/b/0/2[a:1:1,b:2:65535]"},
         FileCase{"a 49-character name is kept whole",

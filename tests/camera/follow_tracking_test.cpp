@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <tuple>
 
 #include "camera_plugin/follow/follow_update.h"
@@ -333,6 +334,72 @@ INSTANTIATE_TEST_SUITE_P(
                       UpperLimitCase{"looking_level", true, {0.0f, 1.0f, 0.0f}, false},
                       UpperLimitCase{"fix_off_moving", false, {0.0f, 0.8f, 0.6f}, false}),
     test_support::CaseName{});
+
+// The slope limit applies when the view points upwards relative to the vehicle,
+// judged against the vehicle's own up direction (square to its forward axis, in
+// the vertical plane through it), whichever way the vehicle heads and however
+// gently it climbs or descends.
+struct ViewOffVehicleCase {
+  const char* name;
+  float pitch;  // the vehicle's climb
+  // The view, in the vehicle's level heading frame: ahead, to its left, up.
+  float ahead, left, up;
+  bool slopeLimit;
+  friend void PrintTo(const ViewOffVehicleCase& c, std::ostream* os) { *os << c.name; }
+};
+
+constexpr ViewOffVehicleCase kViewsOffVehicle[] = {
+    {"LevelLookingLeftSlightlyDown", 0.0f, 0.0f, 1.0f, -0.02f, false},
+    {"LevelLookingRightSlightlyDown", 0.0f, 0.0f, -1.0f, -0.02f, false},
+    {"LevelLookingLeftSlightlyUp", 0.0f, 0.0f, 1.0f, 0.02f, true},
+    {"LevelLookingRightSlightlyUp", 0.0f, 0.0f, -1.0f, 0.02f, true},
+    // Level along a gentle slope: the view is 0.05 above or below the vehicle's axis.
+    {"DescendingGentlyLookingLevelAhead", -0.05f, 1.0f, 0.0f, 0.0f, true},
+    {"ClimbingGentlyLookingLevelAhead", 0.05f, 1.0f, 0.0f, 0.0f, false},
+};
+
+// Headings in the middle of each octant, counter-clockwise from +x.
+constexpr int kOctantHeadings = 8;
+
+class SlopeLimitHeadingTest : public ::testing::TestWithParam<std::tuple<int, ViewOffVehicleCase>> {
+};
+
+TEST_P(SlopeLimitHeadingTest, AppliesWhenTheViewPointsUpFromTheVehicle) {
+  const auto& [octant, c] = GetParam();
+  const double heading = (octant + 0.5) * (2.0 * std::acos(-1.0) / kOctantHeadings);
+  const double ahead[2] = {std::cos(heading), std::sin(heading)};
+  const double leftward[2] = {-ahead[1], ahead[0]};
+  const Vec3 forward{static_cast<float>(std::cos(c.pitch) * ahead[0]),
+                     static_cast<float>(std::cos(c.pitch) * ahead[1]), std::sin(c.pitch)};
+  const Vec3 front{static_cast<float>(c.ahead * ahead[0] + c.left * leftward[0]),
+                   static_cast<float>(c.ahead * ahead[1] + c.left * leftward[1]), c.up};
+
+  FollowScene<Title3Layout> scene;
+  PlaceOnSlopeTestBounds(scene);
+  scene.SetVehicleType(1);  // class 4: its own limit is −0.2
+  scene.vehicle.Put<Vec3>(scene.o.forward, forward);
+  // Straight behind: beta is the vehicle's own azimuth as the rule measures it.
+  scene.mode.Put<float>(scene.o.beta,
+                        static_cast<float>(std::atan2(-forward.x, forward.y)) - 1.5707964f);
+  const FollowFrame frame = ClassifiedFrame(scene);
+  ASSERT_EQ(frame.classInfo.vehicleClass, 4);
+  const float limit = orvane::PitchUpperLimit<Title3Layout>(frame, front, scene.options);
+  if (c.slopeLimit) {
+    // The vehicle's pitch seen from straight behind, plus rise 1 − slopeHeightBase 0.25
+    // over (1.5 + 2) × 1.2.
+    EXPECT_NEAR(limit, c.pitch + std::atan2(1.0 - 0.25, 3.5 * 1.2), 2e-6);
+  } else {
+    EXPECT_EQ(limit, -0.2f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOctant, SlopeLimitHeadingTest,
+                         ::testing::Combine(::testing::Range(0, kOctantHeadings),
+                                            ::testing::ValuesIn(kViewsOffVehicle)),
+                         [](const auto& info) {
+                           return "Octant" + std::to_string(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 // ---- Pitch goal and step -------------------------------------------------------
 

@@ -401,6 +401,22 @@ TEST_F(GamepadTest, BindsAPadLoadedAfterThreeHundredModules) {
   EXPECT_EQ(pad.api.getterCalls(), 1);
 }
 
+// A list that exactly fills the first buffer is complete after one enumeration: a second
+// call, which would fail here, is never made, and the pad among the 256 is bound.
+TEST_F(GamepadTest, ExactlyTheFirstBufferIsListedFromOneEnumeration) {
+  for (uint32_t i = EnumeratedModuleCount(); i < 255; ++i) {
+    ASSERT_NE(standin::AddListedModule("Z:\\game\\extras\\Extra" + std::to_string(i) + ".dll"),
+              nullptr);
+  }
+  const LoadedModule pad = Load(Variant::ByName);
+  ASSERT_EQ(EnumeratedModuleCount(), 256u);
+  standin::FailModuleEnumeration(2);
+
+  EXPECT_TRUE(gamepad_.bind());
+  EXPECT_EQ(*gamepad_.pad, static_cast<IGInputPad*>(pad.api.pad()));
+  EXPECT_EQ(pad.api.getterCalls(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Counts, ManyModules,
                          ::testing::Values(ManyModulesCase{"ExactlyTheFirstBuffer", 256},
                                            ManyModulesCase{"OneMoreThanTheFirstBuffer", 257},
