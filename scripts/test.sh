@@ -36,13 +36,18 @@ else
       ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ../bin/"$1" --gtest_brief=1 \
         "${@:3}" >"$2" 2>&1) || { tail -40 "build/sanitize/tests/$2"; return 1; }
   }
-  # The camera tests in two halves, so that the run takes both cores.
+  # The camera tests in two halves, so that the run takes both cores. The copy-on-write host's
+  # case compares the jumps of two loads of the plug-in, which the sanitizers' runtime may map at
+  # two addresses; it runs in the suite below, where the two loads share one.
+  camera_filter=--gtest_filter=-Hosts/CopyOnWriteHost.*
   sanitized anim_tests anim.sanitized.log \
     --gtest_filter=-CheckProgram.StreamsAFileInAnAddressSpaceFarSmallerThanItsFindings &
   anim=$!
-  GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=1 sanitized camera_tests camera1.sanitized.log &
+  GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=1 sanitized camera_tests camera1.sanitized.log \
+    "$camera_filter" &
   camera1=$!
-  GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=0 sanitized camera_tests camera0.sanitized.log
+  GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=0 sanitized camera_tests camera0.sanitized.log \
+    "$camera_filter"
   wait $anim
   wait $camera1
   echo "test: the in-process tests passed with the plug-ins under the sanitizers"
