@@ -356,21 +356,30 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
+// The template's lines, without their ends, split once: the cases below are made in every
+// process the suite starts.
+const std::vector<std::string> kTemplateLines = LinesOf(kTemplate);
+
+// Where line `line` (from 1) of the template starts.
+std::size_t TemplateLineStart(uint32_t line) {
+  std::size_t start = 0;
+  for (uint32_t n = 1; n < line; ++n) start = kTemplate.find('\n', start) + 1;
+  return start;
+}
+
 // The template with `line` (from 1) made the given text, or a new line put in its place.
 std::string TemplateWithLine(uint32_t line, const std::string& text) {
-  std::vector<std::string> lines = LinesOf(kTemplate);
-  lines[line - 1] = text;
-  return Joined(lines);
+  const std::size_t start = TemplateLineStart(line);
+  return kTemplate.substr(0, start) + text + kTemplate.substr(kTemplate.find('\n', start));
 }
 std::string TemplateWithLineInserted(uint32_t line, const std::string& text) {
-  std::vector<std::string> lines = LinesOf(kTemplate);
-  lines.insert(lines.begin() + (line - 1), text);
-  return Joined(lines);
+  const std::size_t start = TemplateLineStart(line);
+  return kTemplate.substr(0, start) + text + "\n" + kTemplate.substr(start);
 }
 
 // The line of a group's header in the template.
 uint32_t TemplateHeaderLine(const std::string& name) {
-  const std::vector<std::string> lines = LinesOf(kTemplate);
+  const std::vector<std::string>& lines = kTemplateLines;
   for (std::size_t index = 0; index < lines.size(); ++index) {
     if (lines[index].rfind("%" + name + " ", 0) == 0) return static_cast<uint32_t>(index + 1);
   }
@@ -378,7 +387,7 @@ uint32_t TemplateHeaderLine(const std::string& name) {
 }
 
 TEST(ModderMistakes, TheTemplateHasTheLayoutTheCasesAssume) {
-  const std::vector<std::string> lines = LinesOf(kTemplate);
+  const std::vector<std::string>& lines = kTemplateLines;
   EXPECT_EQ(lines[11], "%man ped    1  173");
   EXPECT_NE(lines[184].find("172"), std::string::npos);
   EXPECT_EQ(lines[185], "");
@@ -387,7 +396,7 @@ TEST(ModderMistakes, TheTemplateHasTheLayoutTheCasesAssume) {
 }
 
 // The template's last line that holds anything (it ends with an empty line).
-const uint32_t kLastTemplateLine = static_cast<uint32_t>(LinesOf(kTemplate).size() - 1);
+const uint32_t kLastTemplateLine = static_cast<uint32_t>(kTemplateLines.size() - 1);
 
 INSTANTIATE_TEST_SUITE_P(
     ModderMistakes, CheckCases,
@@ -395,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"template_as_written", kTemplate, 0, {}},
         CheckCase{"template_example_done_right",
                   Joined([] {
-                    std::vector<std::string> lines = LinesOf(kTemplate);
+                    std::vector<std::string> lines = kTemplateLines;
                     lines[11] = "%man ped    1  174";
                     lines.insert(lines.begin() + 185, "walk_civi 173 354");
                     return lines;
@@ -429,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Lines 50 and 101 (after the first insertion) push out lines 186 and 187.
         CheckCase{"two_empty_lines_inside_the_first_list",
                   Joined([] {
-                    std::vector<std::string> lines = LinesOf(kTemplate);
+                    std::vector<std::string> lines = kTemplateLines;
                     lines.insert(lines.begin() + 49, "");
                     lines.insert(lines.begin() + 100, "");
                     return lines;
@@ -455,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "after its list, which the game ignores; did you forget to raise "
                     "GroupAnimCount to 174?"}}},
         CheckCase{"header_lost_its_percent_sign",
-                  TemplateWithLine(187, LinesOf(kTemplate)[186].substr(1)),
+                  TemplateWithLine(187, kTemplateLines[186].substr(1)),
                   1,
                   {{187, Severity::Error,
                     "this line lost its group: \"courier harbour   -1   49\" reads like a group "
@@ -478,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "the game ignores the comment after the fields of this group header, which "
                     "is harmless here"}}},
         CheckCase{"fourth_field_on_an_animation_line",
-                  TemplateWithLine(13, LinesOf(kTemplate)[12] + " 7"),
+                  TemplateWithLine(13, kTemplateLines[12] + " 7"),
                   1,
                   {{13, Severity::Error,
                     "animation line has more fields than the game reads: it reads \"stride\", "
@@ -488,7 +497,7 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   {{187, Severity::Error, "group name \"man\" is used already on line 12"}}},
         CheckCase{"ctrl_z_on_line_3",
-                  TemplateWithLine(3, "\x1A" + LinesOf(kTemplate)[2]),
+                  TemplateWithLine(3, "\x1A" + kTemplateLines[2]),
                   1,
                   {{3, Severity::Error,
                     "Ctrl-Z (byte 0x1A) in column 1: on Windows the game's C runtime ends the "

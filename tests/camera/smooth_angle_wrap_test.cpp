@@ -193,35 +193,35 @@ TEST_F(SmoothAngleWrap, RandomOrdinaryValuesAsTheLoopGivesThem) {
 struct FarCase {
   const char* name;
   float target;
-  float expected;  // the wrapped difference: the speed and the angle the call leaves
+  // Gives the wrapped difference (the speed and the angle the call leaves) for the target; the
+  // case's own test works it out, since the loop's way takes seconds for one far target.
+  WrapFn expected;
 };
 
 class FarDifference : public SmoothAngleWrap, public ::testing::WithParamInterface<FarCase> {};
 
 TEST_P(FarDifference, EndsWithTheExactRemainder) {
   const FarCase& c = GetParam();
-  EXPECT_EQ(Bits(wrap_(c.target)), Bits(c.expected))
-      << Show(wrap_(c.target)) << " vs " << Show(c.expected);
+  const float expected = c.expected(c.target);
+  EXPECT_EQ(Bits(wrap_(c.target)), Bits(expected))
+      << Show(wrap_(c.target)) << " vs " << Show(expected);
   const Result result = Smooth(c.target);
-  EXPECT_EQ(Bits(result.speed), Bits(c.expected));
-  EXPECT_EQ(Bits(result.angle), Bits(c.expected));
+  EXPECT_EQ(Bits(result.speed), Bits(expected));
+  EXPECT_EQ(Bits(result.angle), Bits(expected));
   EXPECT_GE(result.speed, -kPi);
   EXPECT_LT(result.speed, kPi);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, FarDifference,
-    ::testing::Values(FarCase{"plus_3e38", 3e38f, ExactWrap(3e38f)},
-                      FarCase{"minus_3e38", -3e38f, ExactWrap(-3e38f)},
-                      FarCase{"plus_1e9", 1e9f, ExactWrap(1e9f)},
-                      FarCase{"minus_1e9", -1e9f, ExactWrap(-1e9f)},
-                      FarCase{"just_above_two_to_the_27", kLoopNeverEnds,
-                              ExactWrap(kLoopNeverEnds)},
-                      FarCase{"largest_float", std::numeric_limits<float>::max(),
-                              ExactWrap(std::numeric_limits<float>::max())},
+    ::testing::Values(FarCase{"plus_3e38", 3e38f, ExactWrap},
+                      FarCase{"minus_3e38", -3e38f, ExactWrap},
+                      FarCase{"plus_1e9", 1e9f, ExactWrap}, FarCase{"minus_1e9", -1e9f, ExactWrap},
+                      FarCase{"just_above_two_to_the_27", kLoopNeverEnds, ExactWrap},
+                      FarCase{"largest_float", std::numeric_limits<float>::max(), ExactWrap},
                       // 1e7 still ends in the loop, after 1583682 steps whose rounding drifts:
                       // the loop gives 0.00190830231, the exact remainder would be 2.42926836.
-                      FarCase{"ten_million_as_the_loop_gives_it", 1e7f, LoopWrap(1e7f)}),
+                      FarCase{"ten_million_as_the_loop_gives_it", 1e7f, LoopWrap}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct InfiniteCase {
