@@ -41,7 +41,10 @@ stopping at the first failure:
      --stop-on-failure.
 
 A build that fails in either step rejects the mutant (a compile-time check that now fails
-included).
+included). A failing test catches the mutant only when it fails again, run alone; one of step 2
+(where the tests under Wine and the release's packing run, which a loaded machine can make fail
+now and then) must also pass on the unmutated tree, rebuilt for it. A failure that does not hold
+makes the mutant unsettled.
 
 Left out of the suite: the fuzzers (scripts/test.sh runs them for a bounded time; they look for
 crashes in the data-file reader and would only slow every mutant down) and the replay page's
@@ -50,11 +53,12 @@ into it, so no plug-in fault can make them fail; the drives that write those tra
 by drive_tests and e2e_tests).
 
 Outcomes: caught (by the test named), rejected (a build failed: the compiler or a
-compile-time check refused the fault), survived, timed out (counted as caught), equivalent
-(the plug-ins built the same code, or listed in --equivalent as unable to change behaviour;
-listed ones are not built) and conditional (listed as unable to change behaviour only under an
-assumption nothing guarantees; not built). The score is caught / (caught + survived +
-conditional). Measured natively on a 15-core machine: with 6 workers, 400
+compile-time check refused the fault), survived, unsettled (a test failed but not again, or
+failed on the unmutated tree too: a flaky test to look at), timed out (counted as caught),
+equivalent (the plug-ins built the same code, or listed in --equivalent as unable to change
+behaviour; listed ones are not built) and conditional (listed as unable to change behaviour only
+under an assumption nothing guarantees; not built). The score is caught / (caught + survived +
+unsettled + conditional). Measured natively on a 15-core machine: with 6 workers, 400
 mutants of camera_plugin/follow/ in 36 minutes; with 13 workers, the 1,784 mutants an
 interrupted full run had left (--resume) in 49 minutes.
 
@@ -65,8 +69,8 @@ Options:
   --only PATH      only sites in this file or below this folder (repeatable)
   --workers N      parallel workers (default: half the cores, at most 6)
   --build-jobs N   make jobs of each build (default 1)
-  --survivors-of F only the mutants that survived in an earlier run's results file (after new
-                   tests, to see that they catch them now)
+  --survivors-of F only the mutants that survived or were unsettled in an earlier run's
+                   results file (after new tests, to see that they catch them now)
   --check-listed   build and run the listed mutants (equivalent and conditional) instead of
                    taking the list's word; with --survivors-of, both. A listed mutant that is
                    caught or rejected is reported with its line of the list
@@ -100,6 +104,7 @@ Examples:
 """
 
 import argparse
+import collections
 import os
 import random
 import re
@@ -492,6 +497,11 @@ def run(command, cwd, env, timeout=None):
         return None, out
 
 
+# A failing test: how it was named, the command that runs it alone again (None: a hang, which
+# is not run again), where, and the program (for its time limit).
+Failure = collections.namedtuple("Failure", "description again cwd program")
+
+
 def first_error(build_output):
     """The compiler's first complaint, to show why a mutant was rejected."""
     for line in build_output.splitlines():
@@ -584,7 +594,7 @@ class Worker:
 
     def run_programs(self, path, measure, windows_built):
         """The linux-i386 test programs, likeliest catcher first: those that need the windows
-        preset's files, or the others."""
+        preset's files, or the others. The first failure, or None."""
         order = next((programs for prefix, programs in TEST_ORDER if path.startswith(prefix)),
                      TEST_ORDER[0][1])
         order = [p for p in order if (p in WINDOWS_BUILD_READERS) == windows_built]
@@ -603,10 +613,14 @@ class Worker:
                 program_timeouts[program] = max(MIN_TIMEOUT,
                                                 TIMEOUT_FACTOR * (time.time() - begun))
             if code is None:
-                return f"{program} (timed out)"
+                return Failure(f"{program} (timed out)", None, linux / "tests", program)
             if code != 0:
                 failed = re.findall(r"\[  FAILED  \] ([^\s,]+)", out)
-                return f"{program}: {failed[0]}" if failed else f"{program} (exit {code})"
+                if not failed:
+                    return Failure(f"{program} (exit {code})", command, linux / "tests", program)
+                return Failure(f"{program}: {failed[0]}",
+                               command + [f"--gtest_filter={failed[0]}"], linux / "tests",
+                               program)
         return None
 
     def run_ctest(self):
@@ -615,8 +629,41 @@ class Worker:
             code, out = run(command + ["-j", str(self.build_jobs + 1)], self.tree, self.env)
             if code != 0:
                 failed = re.findall(r"\d+ - (\S+) \((?:Failed|Timeout|SEGFAULT|Subprocess)", out)
-                return f"ctest: {failed[0]}" if failed else f"ctest --preset {command[2]}"
+                if not failed:
+                    return Failure(f"ctest --preset {command[2]}", command, self.tree, None)
+                # The one test again, with the fixtures it needs (the Wine server's).
+                return Failure(f"ctest: {failed[0]}",
+                               command + ["-R", f"^{re.escape(failed[0])}$"], self.tree, None)
         return None
+
+    def fails_again(self, failure):
+        """Whether the failing test fails once more, run alone (a hang counts as failing)."""
+        if failure.again is None:
+            return True
+        timeout = program_timeouts.get(failure.program, PROGRAM_TIMEOUT) if failure.program else None
+        code, _ = run(failure.again, failure.cwd, self.env, timeout)
+        return code != 0
+
+    def settled_in_process(self, failure):
+        """A failure of the in-process test programs counts when it fails again."""
+        if self.fails_again(failure):
+            return "caught", failure.description
+        return "unsettled", f"{failure.description}, passed when run again"
+
+    def settle(self, failure, mutant, source, original):
+        """A failure of the tests that read the windows preset's files (the step where the
+        flaky ones are, Wine's and the packing's, on a loaded machine) counts only when it fails
+        again on the mutant and does not fail on the unmutated tree; otherwise it is unsettled,
+        a survivor for the score, for a person to look at."""
+        if not self.fails_again(failure):
+            return "unsettled", f"{failure.description}, passed when run again"
+        source.write_text(original)
+        error = self.build()
+        if error is not None:
+            return "unsettled", f"{failure.description}; the unmutated tree did not build again"
+        if self.fails_again(failure):
+            return "unsettled", f"{failure.description}, fails on the unmutated tree too"
+        return "caught", failure.description
 
     def try_mutant(self, mutant, code_only=False):
         source = self.tree / mutant.path
@@ -634,9 +681,9 @@ class Worker:
             if code_only and not linux_same:
                 return "code differs", ""
             if not linux_same:
-                caught_by = self.run_programs(mutant.path, measure=False, windows_built=False)
-                if caught_by:
-                    return "caught", caught_by
+                failure = self.run_programs(mutant.path, measure=False, windows_built=False)
+                if failure:
+                    return self.settled_in_process(failure)
             error = self.build(presets=("windows",))
             if error is not None:
                 return "rejected", first_error(error)
@@ -645,12 +692,12 @@ class Worker:
                     return "equivalent", "same code"
                 if code_only:
                     return "code differs", "windows only"
-                caught_by = self.run_programs(mutant.path, measure=False, windows_built=False)
-                if caught_by:
-                    return "caught", caught_by
-            caught_by = (self.run_programs(mutant.path, measure=False, windows_built=True)
-                         or self.run_ctest())
-            return ("caught", caught_by) if caught_by else ("survived", "")
+                failure = self.run_programs(mutant.path, measure=False, windows_built=False)
+                if failure:
+                    return self.settled_in_process(failure)
+            failure = (self.run_programs(mutant.path, measure=False, windows_built=True)
+                       or self.run_ctest())
+            return self.settle(failure, mutant, source, original) if failure else ("survived", "")
         finally:
             source.write_text(original)
 
@@ -670,9 +717,9 @@ def outcomes_in(results_path):
 
 
 def survivors_in(results_path):
-    """The keys of the mutants a results file lists as survived."""
+    """The keys of the mutants a results file lists as survived or unsettled."""
     return {key for key, (outcome, _) in outcomes_in(results_path).items()
-            if outcome == "survived"}
+            if outcome in ("survived", "unsettled")}
 
 
 def choose(all_sites, args, listed):
@@ -783,7 +830,8 @@ def main():
     failing = None if args.code_only else workers[0].run_suite(
         to_run[0].path if to_run else "camera_plugin/", measure=True)
     if failing:
-        sys.exit(f"mutants: the suite fails on the unmutated tree ({failing}); fix that first")
+        sys.exit(f"mutants: the suite fails on the unmutated tree ({failing.description}); "
+                 "fix that first")
     if not args.code_only:
         print(f"mutants: the unmutated suite passes ({time.time() - baseline:.0f} s); a test "
               f"program is taken to hang after {TIMEOUT_FACTOR} times its time there, at least "
@@ -818,8 +866,8 @@ def main():
         t.join()
     progress.close()
 
-    counts = {k: 0 for k in ("caught", "rejected", "survived", "equivalent", "conditional",
-                             "code differs")}
+    counts = {k: 0 for k in ("caught", "rejected", "survived", "unsettled", "equivalent",
+                             "conditional", "code differs")}
     for outcome, _ in outcomes.values():
         counts[outcome] += 1
     with results_path.open("w") as out:
@@ -831,6 +879,11 @@ def main():
         print("\nsurvivors:")
         for m in survivors:
             print(f"  {m.path}:{m.line} | {m.text} | {m.change()}")
+    unsettled = [m for m in chosen if outcomes[m][0] == "unsettled"]
+    if unsettled:
+        print("\nunsettled (a test failed, but not again, or on the unmutated tree too):")
+        for m in unsettled:
+            print(f"  {m.path}:{m.line} | {m.text} | {m.change()}  [{outcomes[m][1]}]")
     if args.check_listed:
         # A listed mutant that a test catches is no equivalent; one the compiler refuses
         # belongs with the rejected ones.
@@ -839,14 +892,16 @@ def main():
             print(f"mutants: {list_name}:{listed[m].number} is {outcomes[m][0]}: "
                   f"{m.describe()}  [{outcomes[m][1]}]")
     # Conditional mutants hold only while an assumption holds: survivors, for the score.
-    judged = counts["caught"] + counts["survived"] + counts["conditional"]
+    # So do the unsettled ones, until a person has looked.
+    judged = counts["caught"] + counts["survived"] + counts["unsettled"] + counts["conditional"]
     score = 100.0 * counts["caught"] / judged if judged else 100.0
     print(f"\nmutants: {len(chosen)} mutants: {counts['caught']} caught, {counts['rejected']} "
           f"rejected by the compiler, {counts['equivalent']} equivalent, "
-          f"{counts['conditional']} conditional, {counts['survived']} survived; score "
-          f"{score:.1f} % with conditional ones counted as survivors "
+          f"{counts['conditional']} conditional, {counts['survived']} survived, "
+          f"{counts['unsettled']} unsettled; score {score:.1f} % with conditional and "
+          f"unsettled ones counted as survivors "
           f"({time.time() - started:.0f} s, results in {results_path})")
-    return 0 if not survivors else 1
+    return 0 if not survivors and not unsettled else 1
 
 
 if __name__ == "__main__":
