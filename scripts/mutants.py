@@ -58,9 +58,8 @@ failed on the unmutated tree too: a flaky test to look at), timed out (counted a
 equivalent (the plug-ins built the same code, or listed in --equivalent as unable to change
 behaviour; listed ones are not built) and conditional (listed as unable to change behaviour only
 under an assumption nothing guarantees; not built). The score is caught / (caught + survived +
-unsettled + conditional). Measured natively on a 15-core machine: with 6 workers, 400
-mutants of camera_plugin/follow/ in 36 minutes; with 13 workers, the 1,784 mutants an
-interrupted full run had left (--resume) in 49 minutes.
+unsettled + conditional). Measured natively on a 15-core machine: with 10 workers, every
+site (--all, 2,175 mutants to build after the 135 listed) in 85 minutes.
 
 Options:
   --all            every site
