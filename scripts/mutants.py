@@ -574,6 +574,21 @@ class Worker:
                     times = path.stat()
                     path.write_bytes(data.replace(old, new))
                     os.utime(path, ns=(times.st_atime_ns, times.st_mtime_ns))
+        self.forget_objects_that_name_the_tree()
+
+    def forget_objects_that_name_the_tree(self):
+        """A path compiled in as a definition (a test's SOURCE_DIR, WINDOWS_BIN_DIR, ...) may sit
+        in the code as pieces of instructions' operands, where no rewrite finds it: an optimised
+        test then read the first copy's files. The objects of every target whose definitions
+        name the tree are removed, so the copy's first build compiles them with its own."""
+        tree = str(self.tree)
+        for flags in (self.tree / "build").rglob("flags.make"):
+            defines = [line for line in flags.read_text(errors="replace").splitlines()
+                       if re.match(r"(C|CXX)_DEFINES\b", line)]
+            if any(tree in line for line in defines):
+                for pattern in ("*.o", "*.obj"):
+                    for built in flags.parent.rglob(pattern):
+                        built.unlink()
 
     def build(self, jobs=None, presets=("linux-i386", "windows")):
         """The presets, one after the other; the first failure's output, or None."""
