@@ -664,7 +664,7 @@ class Worker:
             return "caught", failure.description
         return "unsettled", f"{failure.description}, passed when run again"
 
-    def settle(self, failure, mutant, source, original):
+    def settle(self, failure, source, original):
         """A failure of the tests that read the windows preset's files (the step where the
         flaky ones are, Wine's and the packing's, on a loaded machine) counts only when it fails
         again on the mutant and does not fail on the unmutated tree; otherwise it is unsettled,
@@ -711,7 +711,7 @@ class Worker:
                     return self.settled_in_process(failure)
             failure = (self.run_programs(mutant.path, measure=False, windows_built=True)
                        or self.run_ctest())
-            return self.settle(failure, mutant, source, original) if failure else ("survived", "")
+            return self.settle(failure, source, original) if failure else ("survived", "")
         finally:
             source.write_text(original)
 
