@@ -276,8 +276,4 @@ CallReading ReadCall(uint32_t returnAddress, bool callerCleansUp) {
   return ReadCallInFunction(function.start, function.end, returnAddress);
 }
 
-int CallerArgumentWords(uint32_t returnAddress, bool callerCleansUp) {
-  return ReadCall(returnAddress, callerCleansUp).words;
-}
-
 }  // namespace hostsim

@@ -56,7 +56,4 @@ CallReading ReadCall(uint32_t returnAddress, bool callerCleansUp);
 CallReading ReadCallInFunction(uint32_t functionStart, uint32_t functionEnd,
                                uint32_t returnAddress);
 
-// The number of argument words of the call that returns to `returnAddress`.
-int CallerArgumentWords(uint32_t returnAddress, bool callerCleansUp);
-
 }  // namespace hostsim

@@ -59,8 +59,5 @@ bool IsTitle3(HostKind kind) {
 bool IsTitleV(HostKind kind) {
   return DescriptionOf(kind).title == HostTitle::V;
 }
-bool HasCopyOnWriteSections(HostKind kind) {
-  return DescriptionOf(kind).copyOnWrite;
-}
 
 }  // namespace hostsim

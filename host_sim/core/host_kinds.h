@@ -32,7 +32,6 @@ const char* HostKindName(HostKind kind);
 std::string AllHostKindNames();
 bool IsTitle3(HostKind kind);  // the supported title-3 build, in either layout
 bool IsTitleV(HostKind kind);  // the supported title-V build, with or without the marker
-bool HasCopyOnWriteSections(HostKind kind);  // the -protected layout
 
 enum class HostTitle { None, Three, V };
 

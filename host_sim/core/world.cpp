@@ -169,10 +169,6 @@ uint32_t AddEntity(HostWorld& world, uint8_t kind, const Box& box) {
   return record;
 }
 
-void AddEntityRecord(HostWorld& world, uint32_t record, const Box& box) {
-  world.entities.push_back({record, box});
-}
-
 void AddWater(HostWorld& world, const WaterRegion& region) {
   world.water.push_back(region);
 }

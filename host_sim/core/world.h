@@ -134,8 +134,6 @@ constexpr int kFirstFreeEntityRecord = 9;
 void AddBox(HostWorld& world, const Box& box);
 // A new host entity of `kind` filling `box`; returns its record's host address.
 uint32_t AddEntity(HostWorld& world, uint8_t kind, const Box& box);
-// An entity record that already exists in the image (the followed vehicle, say).
-void AddEntityRecord(HostWorld& world, uint32_t record, const Box& box);
 void AddWater(HostWorld& world, const WaterRegion& region);
 // A part of the body of the entity `record`, in its own frame.
 void AddBodyPart(HostWorld& world, uint32_t record, const Box& local);
