@@ -59,9 +59,6 @@ class MadeProgram {
     }
     FAIL() << "no section holds 0x" << std::hex << address;
   }
-  void PutRaw(uint32_t offset, const std::array<uint8_t, 4>& bytes) {
-    std::memcpy(bytes_.data() + offset, bytes.data(), bytes.size());
-  }
   uint32_t RawOffsetOf(std::size_t section) const { return rawOffsets_[section]; }
 
   void Write(const std::filesystem::path& path) const {
