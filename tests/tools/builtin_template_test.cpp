@@ -211,6 +211,17 @@ TEST_F(TemplateFromGame, GivesTheSameTextToTheLibrarysCallers) {
                         ": cannot open the file");
 }
 
+TEST_F(TemplateFromGame, SaysWhichProgramItCannotReadAndWritesNothing) {
+  checkgame::CheckOptions options = Options();
+  options.executable = game() / "missing.exe";
+
+  EXPECT_EQ(checkgame::WriteTemplateOfGame(options, Output(), out_), checkgame::kNoGame);
+
+  EXPECT_EQ(out_, "cannot read the program " + (game() / "missing.exe").string() +
+                      ": cannot open the file; no template written\n");
+  EXPECT_FALSE(fs::exists(Output()));
+}
+
 TEST_F(TemplateFromGame, FillsAnEmptyFileAndLeavesOneWithContentAsItIs) {
   TableProgram table(SmallGroups());
   std::ofstream(Output()).close();
